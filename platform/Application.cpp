@@ -1,0 +1,46 @@
+#include "platform/Application.h"
+
+#include "platform/DialogService.h"
+#include "platform/Error.h"
+
+#include <QFont>
+#include <QFontDatabase>
+
+QxApplication::QxApplication(int &argc, char **argv) : QApplication(argc, argv)
+{
+    InstallFontSubstitutes();
+}
+
+bool QxApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception &e) {
+        ReportException(e);
+    } catch (...) {
+        Dialogs().showMessage(QStringLiteral("未知错误"), QStringLiteral("提示"));
+    }
+    return false;
+}
+
+void QxApplication::InstallFontSubstitutes()
+{
+    const QStringList candidates = {"WenQuanYi Zen Hei", "Noto Sans CJK SC", "Noto Serif CJK SC",
+                                    "WenQuanYi Micro Hei"};
+    const QStringList families = QFontDatabase::families();
+    QString cjk;
+    for (const QString &name : candidates)
+        if (families.contains(name)) {
+            cjk = name;
+            break;
+        }
+    if (cjk.isEmpty())
+        return;
+    for (const char *face : {"宋体", "隶书", "微软雅黑", "SimSun", "Microsoft YaHei"})
+        QFont::insertSubstitution(QString::fromUtf8(face), cjk);
+}
+
+void ReportException(const std::exception &e)
+{
+    Dialogs().showMessage(ExceptionMessage(e), QStringLiteral("提示"));
+}

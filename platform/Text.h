@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Text rules of the program: UTF-8 everywhere it writes, UTF-8 or GB18030 where
+// it reads, ASCII-only case folding and blank/control trimming.
+
+// Decodes the bytes of a text file: a UTF-8 BOM is skipped; bytes that are not
+// valid UTF-8 are read as GB18030.
+QString DecodeText(const QByteArray &bytes);
+
+// Reads a whole text file with DecodeText. Returns false when it cannot be read.
+bool ReadTextFile(const QString &path, QString &text);
+
+// Lower-cases ASCII letters only; every other character is kept.
+QString AsciiLower(const QString &text);
+QString AsciiUpper(const QString &text);
+
+// True when the texts are equal with ASCII letters compared without case.
+bool SameTextAscii(const QString &a, const QString &b);
+
+// Removes characters up to U+0020 (blanks and control characters) at both ends.
+QString TrimBlanks(const QString &text);

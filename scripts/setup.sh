@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need on a Debian 12 machine, skipping
+# packages that are already there. Safe to run again.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build pkg-config git
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev
+  libswresample-dev libavutil-dev libavdevice-dev libsdl2-2.0-0
+  libavcodec-extra
+  zlib1g-dev libexif-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-wqy-zenhei
+  # black-box oracles and the display used by tests and screenshots
+  ffmpeg imagemagick gifsicle giflib-tools xvfb xauth
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

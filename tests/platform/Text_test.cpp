@@ -1,0 +1,35 @@
+#include "platform/Text.h"
+
+#include <gtest/gtest.h>
+
+TEST(DecodeText, Utf8WithAndWithoutBomAndGb18030ReadAlike)
+{
+    const QString expected = QStringLiteral("青禾 lyrics");
+    const QByteArray utf8 = expected.toUtf8();
+    // "青禾" in GB18030 (GBK range) followed by ASCII.
+    const QByteArray gb = QByteArray("\xC7\xE0\xBA\xCC") + " lyrics";
+    EXPECT_EQ(DecodeText(utf8), expected);
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF" + utf8), expected);
+    EXPECT_EQ(DecodeText(gb), expected);
+}
+
+TEST(DecodeText, TruncatedSequenceDoesNotStopDecoding)
+{
+    const QString text = DecodeText(QByteArray("ab\xC7"));
+    EXPECT_TRUE(text.startsWith("ab"));
+}
+
+TEST(TextHelpers, CaseFoldingIsAsciiOnly)
+{
+    EXPECT_EQ(AsciiLower(QStringLiteral("ABC.JPG Ä")), QStringLiteral("abc.jpg Ä"));
+    EXPECT_EQ(AsciiUpper(QStringLiteral("abc ä")), QStringLiteral("ABC ä"));
+    EXPECT_TRUE(SameTextAscii("Thumbs.DB", "thumbs.db"));
+    EXPECT_FALSE(SameTextAscii(QStringLiteral("Ä"), QStringLiteral("ä")));
+}
+
+TEST(TextHelpers, TrimRemovesBlanksAndControlsOnly)
+{
+    EXPECT_EQ(TrimBlanks(QString("\t \x01 a b \r\n")), QString("a b"));
+    EXPECT_EQ(TrimBlanks(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
+    EXPECT_EQ(TrimBlanks("   "), QString());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <QStringList>
+
+#include <deque>
+
+// A dialog service for tests: answers come from queues the test fills, and
+// every message shown is recorded. An empty queue answers "cancel".
+class ScriptedDialogs final : public DialogService {
+public:
+    void showMessage(const QString &text, const QString &caption) override;
+    bool askOkCancel(const QString &text, const QString &caption) override;
+    QStringList openFiles(const FileDialogRequest &request) override;
+    QString saveFile(const FileDialogRequest &request) override;
+    QString selectFolder(const QString &title, const QString &startFolder) override;
+    QRect workArea(const QPoint &near) override;
+
+    std::deque<bool> questionAnswers;
+    std::deque<QStringList> openAnswers;
+    std::deque<QString> saveAnswers;
+    std::deque<QString> folderAnswers;
+    QRect area{0, 0, 1920, 1040};
+
+    QStringList messages;          // texts shown by showMessage
+    QStringList questions;         // texts asked by askOkCancel
+    std::vector<FileDialogRequest> fileRequests;
+
+    // Forgets every answer and record (done before each test).
+    void reset() { *this = ScriptedDialogs(); }
+};
+
+// The scripted service the test main installed; it is reset before each test.
+ScriptedDialogs &TestDialogs();
