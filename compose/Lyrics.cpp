@@ -1,0 +1,91 @@
+#include "compose/Lyrics.h"
+
+#include "compose/LrcTime.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype kTagWidth = 9;
+constexpr qsizetype kTextStart = kTagWidth + 2;
+// Tags stop below 1000 minutes; a later lookup time is clamped so it still
+// compares as text with the fixed-width tags.
+constexpr qint64 kLastTagMs = 1000LL * 60 * 1000 - 1;
+
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.mid(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// Appends one normalised line per leading time tag of a raw line.
+void appendLyricLines(const QString &raw, QStringList &out)
+{
+    const QString line = TrimBlanks(raw);
+    QList<qint64> times;
+    qsizetype pos = 0;
+    while (pos < line.size() && line.at(pos) == QLatin1Char('[')) {
+        const qsizetype close = line.indexOf(QLatin1Char(']'), pos + 1);
+        if (close < 0)
+            break;
+        const auto ms = LrcTagTime(QStringView(line).mid(pos + 1, close - pos - 1));
+        if (!ms)
+            break;
+        times.append(*ms);
+        pos = close + 1;
+    }
+    const QString text = line.mid(pos);
+    for (qint64 ms : times)
+        out.append(QLatin1Char('[') + FormatLrcTime(ms) + QLatin1Char(']') + text);
+}
+
+QStringView tagOf(const QString &line)
+{
+    return QStringView(line).mid(1, kTagWidth);
+}
+
+} // namespace
+
+QStringList ParseLrcText(const QString &text)
+{
+    QStringList lines;
+    for (const QString &raw : splitLines(text))
+        appendLyricLines(raw, lines);
+    // Fixed-width tags make plain text order the order of time, then text.
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+QStringList LoadLrcFile(const QString &path)
+{
+    QString text;
+    if (!ReadTextFile(path, text))
+        throw QxError(QStringLiteral("歌词文件读取失败!\r\n") + path);
+    return ParseLrcText(text);
+}
+
+QString FindLrcLine(const QStringList &lines, qint32 ms)
+{
+    if (lines.isEmpty() || ms < 0)
+        return QString();
+    const QString time = FormatLrcTime(std::min<qint64>(ms, kLastTagMs));
+    const auto after = std::upper_bound(lines.begin(), lines.end(), time,
+                                        [](const QString &t, const QString &line) { return t < tagOf(line); });
+    if (after == lines.begin())
+        return QString();
+    return std::prev(after)->mid(kTextStart);
+}
