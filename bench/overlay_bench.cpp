@@ -47,7 +47,7 @@ void BM_BlendMask1080p(benchmark::State &state)
         benchmark::DoNotOptimize(frame.constBits());
     }
     state.SetItemsProcessed(state.iterations() * 1920 * 1080);
-    state.counters["ns_per_pixel"] = benchmark::Counter(
+    state.counters["time_per_pixel"] = benchmark::Counter(
         1920.0 * 1080.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BlendMask1080p)->Arg(100)->Arg(50)->Unit(benchmark::kMicrosecond);
