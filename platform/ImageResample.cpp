@@ -1,0 +1,147 @@
+#include "platform/ImageResample.h"
+
+#include "platform/Error.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The source samples that make up one destination sample along an axis.
+struct Taps {
+    int first = 0;
+    int count = 0;
+    int weightIndex = 0; // into Axis::weights
+};
+
+struct Axis {
+    std::vector<Taps> taps;
+    std::vector<float> weights;
+};
+
+Axis MakeAxis(int sourceSize, int targetSize)
+{
+    Axis axis;
+    axis.taps.resize(targetSize);
+    const double factor = double(targetSize) / sourceSize;
+    const double scale = std::max(1.0 / factor, 1.0); // filter stretch when shrinking
+    const double support = scale;                     // the triangle reaches 1 unit
+    std::vector<double> w;
+    for (int i = 0; i < targetSize; ++i) {
+        const double centre = (i + 0.5) / factor;
+        const int first = int(std::max(centre - support + 0.5, 0.0));
+        const int end = int(std::min(centre + support + 0.5, double(sourceSize)));
+        w.clear();
+        double sum = 0;
+        for (int s = first; s < end; ++s) {
+            const double x = std::fabs((s - centre + 0.5) / scale);
+            const double v = x < 1.0 ? 1.0 - x : 0.0;
+            w.push_back(v);
+            sum += v;
+        }
+        Taps &t = axis.taps[i];
+        t.weightIndex = int(axis.weights.size());
+        if (w.empty() || sum <= 0) { // cannot happen for sane sizes; take the nearest pixel
+            t.first = std::clamp(int(centre), 0, sourceSize - 1);
+            t.count = 1;
+            axis.weights.push_back(1.0f);
+            continue;
+        }
+        // Drop zero weights at both ends so the inner loops do no useless work.
+        int lo = 0, hi = int(w.size());
+        while (lo < hi && w[lo] == 0)
+            ++lo;
+        while (hi > lo && w[hi - 1] == 0)
+            --hi;
+        t.first = first + lo;
+        t.count = hi - lo;
+        for (int k = lo; k < hi; ++k)
+            axis.weights.push_back(float(w[k] / sum));
+    }
+    return axis;
+}
+
+inline uchar ToByte(float v)
+{
+    if (v <= 0.0f)
+        return 0;
+    if (v >= 255.0f)
+        return 255;
+    return uchar(v + 0.5f);
+}
+
+template <int Channels>
+void FilterRow(const float *row, uchar *out, const Axis &axis)
+{
+    const float *weights = axis.weights.data();
+    for (const Taps &t : axis.taps) {
+        float sum[Channels] = {};
+        const float *src = row + std::size_t(t.first) * Channels;
+        const float *w = weights + t.weightIndex;
+        for (int k = 0; k < t.count; ++k, src += Channels)
+            for (int c = 0; c < Channels; ++c)
+                sum[c] += w[k] * src[c];
+        for (int c = 0; c < Channels; ++c)
+            out[c] = ToByte(sum[c]);
+        out += Channels;
+    }
+}
+
+QImage FilterableCopy(const QImage &source)
+{
+    if (source.depth() == 24 || (source.depth() == 32 && !source.hasAlphaChannel()))
+        return source;
+    switch (source.format()) {
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBA8888_Premultiplied:
+        return source;
+    default:
+        break;
+    }
+    return source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                            : QImage::Format_BGR888);
+}
+
+} // namespace
+
+QImage ResampleTriangle(const QImage &source, int width, int height)
+{
+    if (width < 1 || height < 1 || source.isNull())
+        throw QxError(QStringLiteral("图像缩放尺寸无效: %1x%2").arg(width).arg(height));
+    const QImage src = FilterableCopy(source);
+    const int channels = src.depth() / 8;
+    const int sourceWidth = src.width();
+    const int rowValues = sourceWidth * channels;
+
+    const Axis across = MakeAxis(sourceWidth, width);
+    const Axis down = MakeAxis(src.height(), height);
+
+    QImage result(width, height, src.format());
+    if (result.isNull())
+        throw QxError(QStringLiteral("内存不足，无法缩放图像: %1x%2").arg(width).arg(height));
+    result.setDotsPerMeterX(src.dotsPerMeterX());
+    result.setDotsPerMeterY(src.dotsPerMeterY());
+
+    // Down the columns first, one destination row at a time, into a float row;
+    // then across that row. No full-size intermediate picture is needed.
+    std::vector<float> row(rowValues);
+    for (int y = 0; y < height; ++y) {
+        const Taps &t = down.taps[y];
+        const float *w = down.weights.data() + t.weightIndex;
+        std::fill(row.begin(), row.end(), 0.0f);
+        for (int k = 0; k < t.count; ++k) {
+            const uchar *line = src.constScanLine(t.first + k);
+            const float weight = w[k];
+            float *acc = row.data();
+            for (int i = 0; i < rowValues; ++i)
+                acc[i] += weight * line[i];
+        }
+        uchar *out = result.scanLine(y);
+        if (channels == 3)
+            FilterRow<3>(row.data(), out, across);
+        else
+            FilterRow<4>(row.data(), out, across);
+    }
+    return result;
+}
