@@ -37,8 +37,9 @@ QString ScriptedDialogs::saveFile(const FileDialogRequest &request)
     return answer;
 }
 
-QString ScriptedDialogs::selectFolder(const QString &, const QString &)
+QString ScriptedDialogs::selectFolder(const QString &title, const QString &startFolder)
 {
+    folderRequests.emplace_back(title, startFolder);
     if (folderAnswers.empty())
         return {};
     QString answer = folderAnswers.front();

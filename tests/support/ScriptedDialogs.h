@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include <deque>
+#include <utility>
+#include <vector>
 
 // A dialog service for tests: answers come from queues the test fills, and
 // every message shown is recorded. An empty queue answers "cancel".
@@ -26,6 +28,7 @@ public:
     QStringList messages;          // texts shown by showMessage
     QStringList questions;         // texts asked by askOkCancel
     std::vector<FileDialogRequest> fileRequests;
+    std::vector<std::pair<QString, QString>> folderRequests; // (title, start folder)
 
     // Forgets every answer and record (done before each test).
     void reset() { *this = ScriptedDialogs(); }
