@@ -1,0 +1,276 @@
+#include "StoredDataMaker.h"
+#include "support/TempDir.h"
+
+#include "common/EngineInstaller.h"
+#include "common/StoreVersionFile.h"
+#include "platform/EngineHost.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sys/stat.h>
+
+namespace {
+
+// An encoder whose loading answers are scripted.
+class FakeEngineHost : public TEngineHost {
+public:
+    std::deque<bool> answers; // one per LoadLibraries call; true when exhausted
+    QStringList loadedFrom;
+    bool loaded = false;
+
+    bool LibrariesLoaded() const override { return loaded; }
+    bool LoadLibraries(const QString &folder) override
+    {
+        loadedFrom << folder;
+        const bool ok = answers.empty() ? true : answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        loaded = ok;
+        lastError_ = ok ? QString() : QStringLiteral("libavcodec.so.59: cannot open shared object file");
+        return ok;
+    }
+    QString LastErrorMessage() const override { return lastError_; }
+
+private:
+    QString lastError_;
+};
+
+const QStringList LibraryNames{"libavcodec.so.59",  "libavdevice.so.59", "libavfilter.so.8",
+                               "libavformat.so.59", "libavutil.so.57",   "libSDL2-2.0.so.0",
+                               "libswresample.so.4", "libswscale.so.6"};
+
+QByteArray payload(int i)
+{
+    return PatternBytes(1000 + 300 * i, i);
+}
+
+ino_t inode(const QString &path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+class Installer : public ::testing::Test {
+protected:
+    TempDir temp;
+    QString engine = temp.path() + "home/qxsoft/ffmpeg/";
+    QString versionFile = engine + "QxStoreFile.ini";
+    QString softVer = "59037100";
+    int damagedIndex = -1; // a component whose data is damaged
+
+    void SetUp() override
+    {
+        SetEngineFolderOverride(engine);
+        SetEngineInstalled(false);
+    }
+    void TearDown() override
+    {
+        SetEngineFolderOverride(QString());
+        SetEngineInstalled(false);
+    }
+
+    std::unique_ptr<Tf_ffmpegdll> makeStore()
+    {
+        auto store = std::make_unique<Tf_ffmpegdll>();
+        int i = 0;
+        for (TQxStoreFile *file : store->StoreFiles()) {
+            QByteArray data = MakeStoredData(payload(i));
+            if (i == damagedIndex)
+                data.chop(data.size() / 2);
+            file->SetFileData(data);
+            file->SoftVer = softVer;
+            ++i;
+        }
+        return store;
+    }
+
+    void install(TEngineHost *host)
+    {
+        QString folder;
+        InstallEngineLibraries(host, folder, [this] { return makeStore(); });
+        EXPECT_EQ(folder, engine);
+    }
+
+    QByteArray read(const QString &name) const
+    {
+        QFile f(engine + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+};
+
+TEST(EngineStore, HoldsTheEightLibrariesInOrder)
+{
+    Tf_ffmpegdll store;
+    QStringList names;
+    for (TQxStoreFile *file : store.StoreFiles()) {
+        names << file->DataFile();
+        EXPECT_EQ(file->FileName(), file->DataFile());
+    }
+    EXPECT_EQ(names, LibraryNames);
+}
+
+TEST_F(Installer, FirstRunWritesAllEightIntoAPrivateFolderThenLoads)
+{
+    FakeEngineHost host;
+    install(&host);
+
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(engine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    for (int i = 0; i < LibraryNames.size(); ++i) {
+        EXPECT_EQ(read(LibraryNames[i]), payload(i)) << LibraryNames[i].toStdString();
+        EXPECT_EQ(ReadStoreVersion(versionFile, LibraryNames[i]), softVer);
+    }
+    // Sections appear in the order the files were written.
+    QString text = QString::fromUtf8(read("QxStoreFile.ini"));
+    qsizetype at = -1;
+    for (const QString &name : LibraryNames) {
+        const qsizetype next = text.indexOf('[' + name + ']');
+        EXPECT_GT(next, at) << name.toStdString();
+        at = next;
+    }
+    EXPECT_EQ(host.loadedFrom, QStringList({engine}));
+    EXPECT_TRUE(EngineInstalled());
+}
+
+TEST_F(Installer, SecondCallInTheSameRunReturnsAtOnce)
+{
+    FakeEngineHost first;
+    install(&first);
+    QFile::remove(engine + LibraryNames[0]);
+    FakeEngineHost second; // an encoder of another window, not loaded itself
+    install(&second);
+    EXPECT_TRUE(second.loadedFrom.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(engine + LibraryNames[0]));
+}
+
+TEST_F(Installer, LaterRunWritesNothingAndOnlyLoads)
+{
+    FakeEngineHost first;
+    install(&first);
+    std::vector<ino_t> before;
+    for (const QString &name : LibraryNames)
+        before.push_back(inode(engine + name));
+    const ino_t versionBefore = inode(versionFile);
+
+    SetEngineInstalled(false); // a new run
+    FakeEngineHost host;
+    install(&host);
+    for (int i = 0; i < LibraryNames.size(); ++i)
+        EXPECT_EQ(inode(engine + LibraryNames[i]), before[i]) << LibraryNames[i].toStdString();
+    EXPECT_EQ(inode(versionFile), versionBefore);
+    EXPECT_EQ(host.loadedFrom.size(), 1);
+}
+
+TEST_F(Installer, DeletedOrDamagedLibraryIsWrittenAgain)
+{
+    FakeEngineHost first;
+    install(&first);
+    QFile::remove(engine + LibraryNames[2]);
+    temp.write("home/qxsoft/ffmpeg/" + LibraryNames[5], "cut short");
+    const ino_t untouched = inode(engine + LibraryNames[0]);
+
+    SetEngineInstalled(false);
+    FakeEngineHost host;
+    install(&host);
+    EXPECT_EQ(read(LibraryNames[2]), payload(2));
+    EXPECT_EQ(read(LibraryNames[5]), payload(5));
+    EXPECT_EQ(inode(engine + LibraryNames[0]), untouched);
+}
+
+TEST_F(Installer, NewerBuildRewritesTheFolder)
+{
+    FakeEngineHost first;
+    install(&first);
+    SetEngineInstalled(false);
+    softVer = "59037101";
+    FakeEngineHost host;
+    install(&host);
+    for (const QString &name : LibraryNames)
+        EXPECT_EQ(ReadStoreVersion(versionFile, name), "59037101");
+}
+
+TEST_F(Installer, LoadFailingTwiceRaisesTheEngineMessage)
+{
+    FakeEngineHost host;
+    host.answers = {false, false};
+    QString folder;
+    try {
+        InstallEngineLibraries(&host, folder, [this] { return makeStore(); });
+        FAIL() << "no exception";
+    } catch (const QxError &e) {
+        EXPECT_EQ(e.message(),
+                  QStringLiteral("ffmpeg初始化失败!\r\nlibavcodec.so.59: cannot open shared object file"));
+    }
+    EXPECT_EQ(host.loadedFrom.size(), 2);
+    EXPECT_FALSE(EngineInstalled());
+}
+
+TEST_F(Installer, LoadFailingOnceIsRetried)
+{
+    FakeEngineHost host;
+    host.answers = {false, true};
+    install(&host);
+    EXPECT_EQ(host.loadedFrom.size(), 2);
+    EXPECT_TRUE(EngineInstalled());
+}
+
+TEST_F(Installer, WithoutEncoderWritesButLoadsNothing)
+{
+    install(nullptr);
+    EXPECT_EQ(read(LibraryNames[7]), payload(7));
+    EXPECT_TRUE(EngineInstalled());
+}
+
+TEST_F(Installer, LoadedEncoderStopsBeforeWriting)
+{
+    FakeEngineHost host;
+    host.loaded = true;
+    install(&host);
+    EXPECT_FALSE(QFileInfo::exists(engine + LibraryNames[0]));
+    EXPECT_TRUE(host.loadedFrom.isEmpty());
+    EXPECT_FALSE(EngineInstalled());
+}
+
+TEST_F(Installer, DamagedStoreRaisesAfterTheRetryAndKeepsWhatWasWritten)
+{
+    damagedIndex = 3;
+    FakeEngineHost host;
+    QString folder;
+    EXPECT_THROW(InstallEngineLibraries(&host, folder, [this] { return makeStore(); }), QxError);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(ReadStoreVersion(versionFile, LibraryNames[i]), softVer);
+    EXPECT_EQ(ReadStoreVersion(versionFile, LibraryNames[3]), QString());
+    EXPECT_FALSE(QFileInfo::exists(engine + LibraryNames[3]));
+    EXPECT_TRUE(host.loadedFrom.isEmpty());
+    EXPECT_FALSE(EngineInstalled());
+}
+
+TEST_F(Installer, OpenEngineFolderIsClosedToOthers)
+{
+    QDir().mkpath(engine);
+    ::chmod(QFile::encodeName(engine).constData(), 0777);
+    install(nullptr);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(engine).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Installer, LinkInPlaceOfTheEngineFolderIsRefused)
+{
+    QDir().mkpath(temp.path() + "elsewhere");
+    QDir().mkpath(temp.path() + "home/qxsoft");
+    QFile::link(temp.path() + "elsewhere", temp.path() + "home/qxsoft/ffmpeg");
+    QString folder;
+    EXPECT_THROW(InstallEngineLibraries(nullptr, folder, [this] { return makeStore(); }), QxError);
+    EXPECT_TRUE(QDir(temp.path() + "elsewhere").isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+#include "StoredDataMaker.h"
+#include "support/TempDir.h"
+
+#include "common/QxStoreFile.h"
+#include "common/StoreVersionFile.h"
+#include "platform/Error.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TQxStoreFile makeStore(const QString &name, const QByteArray &data, const QString &version)
+{
+    TQxStoreFile store;
+    store.SetDataFile(name);
+    store.SetFileData(data);
+    store.SoftVer = version;
+    return store;
+}
+
+TEST(PadStoreVersion, PadsCutsAndTrims)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", "00000000"},         {"   ", "00000000"},       {"12", "00000012"},
+        {" 12\t", "00000012"},    {"1234567890", "12345678"}, {"59037100", "59037100"},
+        {"a b", "00000a b"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PadStoreVersion(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(QxStoreFile, FileNameAndDataFileAreOneField)
+{
+    TQxStoreFile store;
+    EXPECT_EQ(store.SoftVer, "00000000");
+    store.SetFileName("a.so");
+    EXPECT_EQ(store.DataFile(), "a.so");
+    store.SetDataFile("b.so");
+    EXPECT_EQ(store.FileName(), "b.so");
+}
+
+TEST(ExpandStoredData, RoundTripsAndTakesExactlyTheDeclaredLength)
+{
+    const QByteArray file = PatternBytes(300000, 1);
+    EXPECT_EQ(ExpandStoredData(MakeStoredData(file)), file);
+    EXPECT_EQ(ExpandStoredData(QByteArray()), QByteArray());
+    EXPECT_EQ(ExpandStoredData(MakeStoredData(QByteArray())), QByteArray());
+    // Output beyond the declared length is not read.
+    EXPECT_EQ(ExpandStoredData(MakeStoredData(file, 1000)), file.left(1000));
+}
+
+TEST(ExpandStoredData, DamagedDataRaises)
+{
+    const QByteArray file = PatternBytes(100000, 2);
+    QByteArray flipped = MakeStoredData(file);
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x55);
+    QByteArray badHeader = MakeStoredData(file);
+    badHeader[4] = 0x00; // not a zlib header
+    const struct {
+        const char *what;
+        QByteArray data;
+    } cases[] = {
+        {"corrupt stream", flipped},
+        {"bad zlib header", badHeader},
+        {"stream shorter than declared", MakeStoredData(file, file.size() + 10)},
+        {"truncated stream", MakeStoredData(file).left(200)},
+        {"negative length", MakeStoredData(file, -5)},
+        {"length far beyond the data", MakeStoredData(QByteArray("x"), 2000000000)},
+        {"header cut short", QByteArray("\x05\x00", 2)},
+    };
+    for (const auto &c : cases)
+        EXPECT_THROW(ExpandStoredData(c.data), QxError) << c.what;
+}
+
+class StoreFolder : public ::testing::Test {
+protected:
+    TempDir temp;
+    QString folder = temp.path() + "engine/";
+    QString target = folder + "libx.so.1";
+    QString ini = folder + "QxStoreFile.ini";
+    QByteArray file = PatternBytes(5000, 3);
+};
+
+TEST_F(StoreFolder, WriteOutCreatesFolderWritesFileAndRecordsVersion)
+{
+    const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(file), "12");
+    store.WriteOut(target);
+    EXPECT_EQ(readAll(target), file);
+    EXPECT_EQ(ReadStoreVersion(ini, "libx.so.1"), "00000012");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({"QxStoreFile.ini", "libx.so.1"}));
+    EXPECT_FALSE(store.NeedsWrite(target));
+}
+
+TEST_F(StoreFolder, EmptyDataWritesAnEmptyFileAndStillRecordsTheVersion)
+{
+    temp.write("engine/libx.so.1", "old contents");
+    const TQxStoreFile store = makeStore("libx.so.1", QByteArray(), "00000000");
+    store.WriteOut(target);
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_EQ(QFileInfo(target).size(), 0);
+    EXPECT_EQ(ReadStoreVersion(ini, "libx.so.1"), "00000000");
+}
+
+TEST_F(StoreFolder, DamagedDataLeavesTheOldFileAndRecordsNothing)
+{
+    temp.write("engine/libx.so.1", "old contents");
+    QByteArray damaged = MakeStoredData(file);
+    damaged.chop(damaged.size() / 2);
+    const TQxStoreFile store = makeStore("libx.so.1", damaged, "00000001");
+    EXPECT_THROW(store.WriteOut(target), QxError);
+    EXPECT_EQ(readAll(target), "old contents");
+    EXPECT_FALSE(QFileInfo::exists(ini));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"libx.so.1"}));
+}
+
+TEST_F(StoreFolder, NeedsWriteFollowsFileSizeAndRecordedVersion)
+{
+    const QByteArray data = MakeStoredData(file);
+    const struct {
+        const char *what;
+        bool writeFile;
+        int fileSize;     // bytes of the file on disk
+        const char *ver;  // nullptr: no version file
+        const char *softVer;
+        bool expected;
+    } cases[] = {
+        {"no file, no version file", false, 0, nullptr, "00000000", true},
+        {"file but no version file", true, 5000, nullptr, "00000000", true},
+        {"equal version", true, 5000, "00000000", "00000000", false},
+        {"recorded 1 against 00000000", true, 5000, "1", "00000000", false},
+        {"recorded empty", true, 5000, "", "00000000", true},
+        {"recorded blanks", true, 5000, "   ", "00000000", true},
+        {"recorded older", true, 5000, "59037099", "59037100", true},
+        {"recorded newer", true, 5000, "59038000", "59037100", false},
+        {"recorded longer than 8, compared by its first 8", true, 5000, "590371009", "59037100", false},
+        {"recorded longer than 8, older by its first 8", true, 5000, "590370999", "59037100", true},
+        {"file deleted, version current", false, 0, "59037100", "59037100", true},
+        {"file of another size, version current", true, 4999, "59037100", "59037100", true},
+    };
+    for (const auto &c : cases) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (c.writeFile)
+            temp.write("engine/libx.so.1", file.left(c.fileSize));
+        if (c.ver)
+            temp.write("engine/QxStoreFile.ini", QByteArray("[libx.so.1]\r\nver=") + c.ver + "\r\n");
+        const TQxStoreFile store = makeStore("libx.so.1", data, c.softVer);
+        EXPECT_EQ(store.NeedsWrite(target), c.expected) << c.what;
+    }
+}
+
+TEST_F(StoreFolder, UnreadableVersionFileMeansWrite)
+{
+    temp.write("engine/libx.so.1", file);
+    QDir().mkpath(ini); // a folder where the version file should be
+    const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(file), "00000000");
+    EXPECT_TRUE(store.NeedsWrite(target));
+}
+
+TEST_F(StoreFolder, VersionFileKeepsOtherSections)
+{
+    makeStore("a.so", MakeStoredData("aaa"), "1").WriteOut(folder + "a.so");
+    makeStore("b.so", MakeStoredData("bb"), "2").WriteOut(folder + "b.so");
+    makeStore("a.so", MakeStoredData("aaaa"), "3").WriteOut(folder + "a.so");
+    EXPECT_EQ(ReadStoreVersion(ini, "a.so"), "00000003");
+    EXPECT_EQ(ReadStoreVersion(ini, "b.so"), "00000002");
+    EXPECT_EQ(readAll(folder + "a.so"), "aaaa");
+}
+
+} // namespace
