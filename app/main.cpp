@@ -1,13 +1,18 @@
-#include "platform/Application.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 
-#include <QMainWindow>
+#include "platform/Application.h"
 
 int main(int argc, char **argv)
 {
+    // Checked before anything else exists: a second copy ends at once,
+    // silently, without a window.
+    SingleInstanceLock instance(QStringLiteral("qxsoft_picreel_1"));
+    if (instance.heldElsewhere())
+        return 0;
+
     QxApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("青禾photoreel转换器 ver:1.20"));
-    window.resize(900, 600);
-    window.show();
+    TForm1 Form1;
+    Form1.show();
     return app.exec();
 }

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "platform/DialogService.h"
+
+#include <QImage>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class ButtonEdit;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+
+// The main window: the picture and sound lists on the left, the settings
+// pages and the preview on the right. Controls carry their names as
+// objectName and a "tag" property (1: not stored in the window state).
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Header.
+    QWidget *Panel2;
+    QLabel *Image4;             // stretched background
+    QLabel *Image3;             // centred header picture
+    QToolButton *SpeedButton7;  // "关于"
+    QToolButton *SpeedButton8;  // "退出"
+    // Bottom.
+    QProgressBar *pb;
+    QLabel *Panel1;             // status line
+    // Left half.
+    QToolButton *btn_add, *b_del, *btn5, *btn6, *btn8, *btn1, *btn7;
+    QPushButton *b_do;
+    QTabWidget *PageControl1;
+    QListWidget *BitmapListBox;
+    QLabel *Panel6, *Panel4;
+    QListWidget *lb_sound;
+    ButtonEdit *ButtonEdit3;    // path of the current soundtrack, never shown
+    QLabel *Panel5;
+    QToolButton *SpeedButton2, *SpeedButton3;
+    QLineEdit *Edit2, *Edit5, *Edit1;
+    QTimeEdit *dt1, *dt2;
+    QPushButton *b_video2gif;
+    // Right half.
+    QWidget *SizePanel1;        // the right half
+    QWidget *SizePanel2;        // the settings area above the preview
+    QTabWidget *pgc1;
+    QWidget *ImgView1;          // the preview
+    QLabel *pnl5;               // zoom
+    // Page "参数设置".
+    QSpinBox *e_delay;
+    QComboBox *cb_size;
+    QLabel *Label19;            // "指定宽度": opens the size presets
+    QSpinBox *e_w, *e_h;
+    QCheckBox *ck_size, *ck_image;
+    QSpinBox *e_count, *e_count0;
+    // Page "图片水印".
+    QGroupBox *rg_image;
+    QSpinBox *e_x_i, *e_y_i, *e_sfbl;
+    ButtonEdit *e_image;
+    // Page "文字水印".
+    QGroupBox *rg_text;
+    QSpinBox *e_x_t, *e_y_t;
+    ButtonEdit *e_text;
+    // Page "lrc歌词".
+    QGroupBox *rg_lrc;
+    QSpinBox *e_x_l, *e_y_l;
+    ButtonEdit *e_lrc;
+    // Page "蒙板".
+    QCheckBox *ck_frame;
+    ButtonEdit *e_frame;
+    // Page "拍摄时间".
+    QGroupBox *rg_time;
+    QSpinBox *e_time_x, *e_time_y;
+    ButtonEdit *e_time;
+    // File dialogs (shown through the dialog service).
+    FileDialogRequest OpenPictureDialog1, dlgOpen1, dlgSave1, SaveDialog1, SaveDialog2,
+        SavePictureDialog1, OpenPictureDialog_gif;
+    // Menus, filled by the commands that own them.
+    QMenu *pm1, *pm2, *PopupMenu1, *PopupMenu2;
+    QTimer *Timer1;
+
+    // Working members, made by the first show and released on close.
+    qint64 TotalSoundDuration = 0; // microseconds; 0 = not computed yet
+    bool PreviewBusy = false;
+    QStringList LyricLines;
+    QStringList SoundDurations;
+    QImage WatermarkBitmap, TextBitmap, LyricBitmap, MaskBitmap, FrameBitmap;
+    QString WorkFolder;
+
+    // Installs and loads the engine libraries; tests replace it.
+    std::function<void()> InstallEngine;
+
+    void FormShow();
+    void Timer1Timer();
+    void SaveMainSettings();
+    void FormClose();
+    void FormResize();
+    void SpeedButton7Click();
+    void SpeedButton8Click();
+
+    // True once the window state was restored from the settings file.
+    bool FormStateRestored() const { return formStateRestored_; }
+
+    // Held by a running task or waiting loop. A close asked for meanwhile
+    // requests a stop and happens when the last scope ends, so nothing the
+    // run uses is freed under it.
+    class RunScope {
+    public:
+        explicit RunScope(TForm1 &form);
+        ~RunScope();
+        RunScope(const RunScope &) = delete;
+        RunScope &operator=(const RunScope &) = delete;
+
+    private:
+        TForm1 &form_;
+    };
+    bool Running() const { return runDepth_ > 0; }
+    bool ClosePending() const { return closePending_; }
+    // Asks every running stage to stop at its next check.
+    void RequestStop();
+
+    // The files the window keeps in the program's folder.
+    static QString SettingsPath();
+    static QString ImageListPath();
+    static QString SoundListPath();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildHeader();
+    void setUpDialogs();
+    QWidget *buildLeftHalf();
+    QWidget *buildRightHalf();
+    QWidget *buildPicturePage();
+    QWidget *buildSoundPage();
+    QWidget *buildToolsPage();
+    QWidget *buildParameterPage();
+    QWidget *buildImageWatermarkPage();
+    QWidget *buildTextWatermarkPage();
+    QWidget *buildLyricPage();
+    QWidget *buildMaskPage();
+    QWidget *buildShootingTimePage();
+    void restoreWindowState();
+    void storeWindowState();
+    void loadFonts();
+    void saveFonts();
+
+    bool shown_ = false;
+    bool formStateRestored_ = false;
+    int runDepth_ = 0;
+    bool closePending_ = false;
+};

@@ -1,0 +1,70 @@
+#include "app/ListFiles.h"
+
+#include "platform/Error.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStringDecoder>
+
+#include <gtest/gtest.h>
+
+
+namespace {
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(ListFiles, RoundTripKeepsOrderAndMissingFiles)
+{
+    TempDir dir;
+    const QStringList items = {QStringLiteral("/照片/b 2.jpg"), QStringLiteral("/gone/never-existed.png"),
+                               QStringLiteral("/a/a.jpg"), QStringLiteral("/照片/b 2.jpg")};
+    SaveListFile(dir.file("imagelist.txt"), items);
+    EXPECT_EQ(readAll(dir.file("imagelist.txt")),
+              QStringLiteral("/照片/b 2.jpg\n/gone/never-existed.png\n/a/a.jpg\n/照片/b 2.jpg\n").toUtf8());
+    EXPECT_EQ(LoadListFile(dir.file("imagelist.txt")), items);
+}
+
+TEST(ListFiles, ReadsTheTextFormsItMayFind)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    };
+    const QByteArray gbk = QStringEncoder("GB18030").encode(QStringLiteral("/音乐/歌.mp3"));
+    const Case cases[] = {
+        {"crlf", "/a.mp3\r\n/b.mp3\r\n", {"/a.mp3", "/b.mp3"}},
+        {"no final line end", "/a.mp3\n/b.mp3", {"/a.mp3", "/b.mp3"}},
+        {"blank line kept", "/a.mp3\n\n/b.mp3\n", {"/a.mp3", "", "/b.mp3"}},
+        {"bom", "\xEF\xBB\xBF/a.mp3\n", {"/a.mp3"}},
+        {"gb18030", gbk + "\r\n", {QStringLiteral("/音乐/歌.mp3")}},
+        {"empty", "", {}},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.write(QString::fromLatin1(c.name), c.bytes);
+        EXPECT_EQ(LoadListFile(path), c.lines) << c.name;
+    }
+    EXPECT_TRUE(LoadListFile(dir.file("missing.txt")).isEmpty());
+}
+
+TEST(ListFiles, EmptyListWritesAnEmptyFile)
+{
+    TempDir dir;
+    dir.write("soundlist.txt", "/old.mp3\n");
+    SaveListFile(dir.file("soundlist.txt"), {});
+    EXPECT_TRUE(readAll(dir.file("soundlist.txt")).isEmpty());
+}
+
+TEST(ListFiles, AFailedWriteRaisesAndLeavesNoFile)
+{
+    TempDir dir;
+    const QString path = dir.file("no-such-folder/imagelist.txt");
+    EXPECT_THROW(SaveListFile(path, {QStringLiteral("/new.jpg")}), QxError);
+    EXPECT_FALSE(QFile::exists(path));
+}

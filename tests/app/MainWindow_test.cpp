@@ -1,0 +1,417 @@
+#include "app/AboutBox.h"
+#include "app/MainWindow.h"
+#include "app/RadioGroup.h"
+
+#include "common/StopFlag.h"
+#include "platform/ButtonEdit.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+QStringList listItems(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The caption the user sees for a control: its own text, or its label's.
+QString captionOf(const QWidget *form, const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text().isEmpty() ? button->toolTip() : button->text();
+    if (auto *group = qobject_cast<const QGroupBox *>(control))
+        return group->title();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    for (const QLabel *label : form->findChildren<QLabel *>())
+        if (label->buddy() == control)
+            return label->text();
+    return {};
+}
+
+// The control's value as text, and its range as "min..max" when it has one.
+QString valueOf(const QWidget *control)
+{
+    if (auto *spin = qobject_cast<const QSpinBox *>(control))
+        return QString::number(spin->value());
+    if (auto *check = qobject_cast<const QCheckBox *>(control))
+        return check->isChecked() ? QStringLiteral("checked") : QStringLiteral("unchecked");
+    if (auto *group = qobject_cast<const QGroupBox *>(control))
+        return QString::number(RadioGroupIndex(group));
+    if (auto *combo = qobject_cast<const QComboBox *>(control))
+        return combo->currentText();
+    if (auto *edit = qobject_cast<const QLineEdit *>(control))
+        return edit->text();
+    if (auto *time = qobject_cast<const QTimeEdit *>(control))
+        return time->displayFormat();
+    return {};
+}
+
+QString rangeOf(const QWidget *control)
+{
+    if (auto *spin = qobject_cast<const QSpinBox *>(control))
+        return QStringLiteral("%1..%2").arg(spin->minimum()).arg(spin->maximum());
+    return {};
+}
+
+struct ControlRow {
+    const char *name;
+    const char *kind;
+    const char *caption;
+    const char *value;
+    const char *range;
+    int tag;
+};
+
+const ControlRow controlTable[] = {
+    {"SpeedButton7", "QToolButton", "关于", "", "", 99},
+    {"SpeedButton8", "QToolButton", "退出", "", "", 99},
+    {"pb", "QProgressBar", "", "", "", 0},
+    {"Panel1", "QLabel", "", "", "", 0},
+    {"btn_add", "QToolButton", "添加图片/声音文件", "", "", 0},
+    {"b_del", "QToolButton", "移除图片/声音文件", "", "", 0},
+    {"btn5", "QToolButton", "向上移动", "", "", 0},
+    {"btn6", "QToolButton", "向下移动", "", "", 0},
+    {"btn8", "QToolButton", "从目录添加图片", "", "", 0},
+    {"btn1", "QToolButton", "清空列表", "", "", 0},
+    {"btn7", "QToolButton", "缩略图", "", "", 0},
+    {"b_do", "QPushButton", "转换", "", "", 0},
+    {"PageControl1", "QTabWidget", "", "", "", 0},
+    {"BitmapListBox", "QListWidget", "", "", "", 0},
+    {"Panel6", "QLabel", "提示:图像超大，会导致软件报错和生成失败。对超大图像,可先使用其他工具进行缩小，然后再进行转换", "", "", 0},
+    {"Panel4", "QLabel", "", "", "", 0},
+    {"lb_sound", "QListWidget", "", "", "", 0},
+    {"ButtonEdit3", "ButtonEdit", "", "", "", 0},
+    {"Panel5", "QLabel", "", "", "", 0},
+    {"SpeedButton2", "QToolButton", "选视频文件", "", "", 0},
+    {"Edit2", "QLineEdit", "", "", "", 1},
+    {"Edit5", "QLineEdit", "", "", "", 1},
+    {"Edit1", "QLineEdit", "每秒", "0", "", 0},
+    {"dt1", "QTimeEdit", "开始时间", "HH:mm:ss", "", 1},
+    {"dt2", "QTimeEdit", "截止时间", "HH:mm:ss", "", 1},
+    {"b_video2gif", "QPushButton", "转gif", "", "", 0},
+    {"SpeedButton3", "QToolButton", "gif转视频", "", "", 0},
+    {"pgc1", "QTabWidget", "", "", "", 0},
+    {"ImgView1", "QWidget", "", "", "", 0},
+    {"pnl5", "QLabel", "", "", "", 0},
+    {"e_delay", "QSpinBox", "每图片延时", "2000", "1..1000000", 0},
+    {"cb_size", "QComboBox", "生成图像尺寸", "原尺寸", "", 0},
+    {"Label19", "QLabel", "指定宽度", "", "", 0},
+    {"e_w", "QSpinBox", "指定宽度", "320", "1..9999", 0},
+    {"e_h", "QSpinBox", "指定高度", "240", "1..9999", 0},
+    {"ck_size", "QCheckBox", "图像不超出屏幕大小", "checked", "", 99},
+    {"ck_image", "QCheckBox", "使用图像特效", "checked", "", 99},
+    {"e_count", "QSpinBox", "每特效", "10", "2..100", 0},
+    {"e_count0", "QSpinBox", "其中", "5", "0..100", 0},
+    {"rg_image", "QGroupBox", "图片水印位置", "11", "", 0},
+    {"e_x_i", "QSpinBox", "x坐标", "10", "1..9999", 0},
+    {"e_y_i", "QSpinBox", "y坐标", "10", "1..9999", 0},
+    {"e_sfbl", "QSpinBox", "缩放比例", "100", "10..500", 0},
+    {"e_image", "ButtonEdit", "图片路径", "", "", 0},
+    {"rg_text", "QGroupBox", "文字水印位置", "4", "", 0},
+    {"e_x_t", "QSpinBox", "x坐标", "10", "1..9999", 0},
+    {"e_y_t", "QSpinBox", "y坐标", "10", "1..9999", 0},
+    {"e_text", "ButtonEdit", "文字内容", "", "", 0},
+    {"rg_lrc", "QGroupBox", "文字水印位置", "2", "", 0},
+    {"e_x_l", "QSpinBox", "x坐标", "10", "1..9999", 0},
+    {"e_y_l", "QSpinBox", "y坐标", "10", "1..9999", 0},
+    {"e_lrc", "ButtonEdit", "", "歌词字体", "", 1},
+    {"ck_frame", "QCheckBox", "使用蒙板", "unchecked", "", 99},
+    {"e_frame", "ButtonEdit", "蒙板路径", "", "", 0},
+    {"rg_time", "QGroupBox", "拍摄时间位置", "6", "", 0},
+    {"e_time_x", "QSpinBox", "x坐标", "10", "1..9999", 0},
+    {"e_time_y", "QSpinBox", "y坐标", "10", "1..9999", 0},
+    {"e_time", "ButtonEdit", "", "拍摄时间字体", "", 1},
+    {"pm1", "QMenu", "", "", "", 0},
+    {"pm2", "QMenu", "", "", "", 0},
+    {"PopupMenu1", "QMenu", "", "", "", 0},
+    {"PopupMenu2", "QMenu", "", "", "", 0},
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetProgramFolderOverride(dir.path());
+        StopRequested = false;
+    }
+    void TearDown() override { SetProgramFolderOverride({}); }
+
+    // A window after its first show and its start-up step, as at program start.
+    std::unique_ptr<TForm1> start()
+    {
+        auto form = std::make_unique<TForm1>();
+        form->InstallEngine = [] {};
+        form->show();
+        form->Timer1Timer();
+        return form;
+    }
+
+    TempDir dir;
+};
+} // namespace
+
+TEST_F(MainWindowTest, EveryNamedControlHasItsCaptionDefaultAndRange)
+{
+    TForm1 form;
+    for (const ControlRow &row : controlTable) {
+        SCOPED_TRACE(row.name);
+        auto *control = form.findChild<QWidget *>(QString::fromLatin1(row.name));
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->inherits(row.kind)) << control->metaObject()->className();
+        EXPECT_EQ(captionOf(&form, control), QString::fromUtf8(row.caption));
+        EXPECT_EQ(valueOf(control), QString::fromUtf8(row.value));
+        EXPECT_EQ(rangeOf(control), QString::fromUtf8(row.range));
+        EXPECT_EQ(control->property("tag").toInt(), row.tag);
+    }
+    EXPECT_EQ(form.objectName(), QStringLiteral("Form1"));
+    EXPECT_FALSE(form.b_video2gif->isEnabled());
+    EXPECT_TRUE(form.Edit2->isReadOnly());
+    EXPECT_TRUE(form.Edit5->isReadOnly());
+    EXPECT_TRUE(form.pb->isHidden());
+    EXPECT_TRUE(form.ButtonEdit3->isHidden());
+    EXPECT_EQ(form.BitmapListBox->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(form.lb_sound->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_EQ(form.Timer1->interval(), 1);
+}
+
+TEST_F(MainWindowTest, PagesItemsAndSideTexts)
+{
+    TForm1 form;
+    auto tabs = [](const QTabWidget *w) {
+        QStringList texts;
+        for (int i = 0; i < w->count(); ++i)
+            texts << w->tabText(i);
+        return texts;
+    };
+    EXPECT_EQ(tabs(form.PageControl1), QStringList({"图片列表", "声音列表", "其他工具"}));
+    EXPECT_EQ(tabs(form.pgc1), QStringList({"参数设置", "图片水印", "文字水印", "lrc歌词", "蒙板", "拍摄时间"}));
+
+    QStringList sizes;
+    for (int i = 0; i < form.cb_size->count(); ++i)
+        sizes << form.cb_size->itemText(i);
+    EXPECT_EQ(sizes, QStringList({"原尺寸", "2/3", "1/2", "1/3", "1/4", "1/5", "指定大小"}));
+    EXPECT_FALSE(form.cb_size->isEditable());
+
+    const QStringList positions = {"左上", "左中", "左下", "中上", "中间", "中下",
+                                   "右上", "右中", "右下", "随机", "指定", "无"};
+    for (QGroupBox *group : {form.rg_image, form.rg_text, form.rg_lrc, form.rg_time}) {
+        QStringList items;
+        for (QRadioButton *b : group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly))
+            items << b->text();
+        EXPECT_EQ(items, positions) << group->objectName().toStdString();
+    }
+
+    QStringList labels;
+    for (QLabel *label : form.findChildren<QLabel *>())
+        labels << label->text();
+    for (const char *text : {"毫秒", "图片", "静态图片", "%", "每秒", "帧图像(0表示按视频原帧率)",
+                             "提示:帧率设置太大或截取时间过长，都会导致生成gif的过程中资源耗尽!"})
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(text))) << text;
+}
+
+TEST_F(MainWindowTest, DialogFiltersAndDefaultExtensions)
+{
+    TForm1 form;
+    struct Row {
+        const FileDialogRequest &dialog;
+        const char *filter;
+        const char *ext;
+        bool multiple;
+    };
+    const Row rows[] = {
+        {form.dlgOpen1,
+         "所有支持格式(*.wav;*.mp3;*.mp4;*.flv;*.avi;*.rm;*.wma;*.ram;*.rmvb;*.3gp)|*.wav;*.mp3;*.mp4;*.flv;*.avi;"
+         "*.rm;*.wma;*.ram;*.rmvb;*.3gp|*.mp3|*.mp3|*.flv|*.flv|*.mp4|*.mp4|*.wav|*.wav|*.avi|*.avi|*.rm|*.rm|"
+         "*.wma|*.wma|*.ram|*.ram|*.rmvb|*.rmvb|*.3gp|*.3gp",
+         "mp3", true},
+        {form.dlgSave1, "*.mp4|*.mp4|*.flv|*.flv|*.swf|*.swf|*.avi|*.avi|*.wav|*.wav|*.mp3|*.mp3|*.3gp|*.3gp",
+         "mp4", false},
+        {form.SaveDialog1, "*.mp3|*.mp3|*.wav|*.wav", "mp3", false},
+        {form.SaveDialog2, "*.mp4|*.mp4", "mp4", false},
+        {form.SavePictureDialog1, "*.gif|*.gif", "gif", false},
+        {form.OpenPictureDialog_gif, "GIF Image (*.gif)|*.gif", "gif", false},
+    };
+    for (const Row &row : rows) {
+        EXPECT_EQ(row.dialog.filter, QString::fromUtf8(row.filter));
+        EXPECT_EQ(row.dialog.defaultExt, QString::fromLatin1(row.ext));
+        EXPECT_EQ(row.dialog.multiple, row.multiple);
+    }
+    // Item 1 of the picture filter is the pattern list of every format.
+    EXPECT_TRUE(form.OpenPictureDialog1.multiple);
+    const QStringList patterns = form.OpenPictureDialog1.filter.split('|').value(1).split(';');
+    for (const char *p : {"*.bmp", "*.gif", "*.jpg", "*.jpeg", "*.png"})
+        EXPECT_TRUE(patterns.contains(QString::fromLatin1(p))) << p;
+}
+
+TEST_F(MainWindowTest, FirstShowSetsCaptionPagesAndLoadsTheLists)
+{
+    dir.write("imagelist.txt", "/p/3.jpg\n/p/1.jpg\n/missing/2.png\n");
+    dir.write("soundlist.txt", "/s/b.mp3\r\n/s/a.wav\r\n");
+    TForm1 form;
+    form.InstallEngine = [] {};
+    form.pgc1->setCurrentIndex(3);
+    form.PageControl1->setCurrentIndex(2);
+    form.show();
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("青禾photoreel转换器 ver:1.20"));
+    EXPECT_EQ(form.pgc1->currentIndex(), 0);
+    EXPECT_EQ(form.PageControl1->currentIndex(), 0);
+    EXPECT_FALSE(form.Panel1->text().isEmpty());
+    EXPECT_EQ(form.WorkFolder, dir.path() + "temp/");
+    EXPECT_EQ(listItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
+    EXPECT_EQ(listItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
+    EXPECT_TRUE(form.Timer1->isActive());
+    form.Timer1Timer();
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_TRUE(form.FormStateRestored());
+}
+
+TEST_F(MainWindowTest, MissingListFilesLeaveTheListsEmpty)
+{
+    auto form = start();
+    EXPECT_EQ(form->BitmapListBox->count(), 0);
+    EXPECT_EQ(form->lb_sound->count(), 0);
+}
+
+TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
+{
+    const QStringList pictures = {"/照片/z.jpg", "/no/longer/there.png", "/照片/a.jpg"};
+    const QStringList sounds = {"/音乐/2.mp3", "/音乐/1.wav"};
+    {
+        auto form = start();
+        form->BitmapListBox->addItems(pictures);
+        form->lb_sound->addItems(sounds);
+        form->close();
+    }
+    EXPECT_EQ(readAll(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
+    auto again = start();
+    EXPECT_EQ(listItems(again->BitmapListBox), pictures);
+    EXPECT_EQ(listItems(again->lb_sound), sounds);
+}
+
+TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheWorkAreaAllows)
+{
+    struct Case {
+        int areaWidth;
+        int windowWidth;
+        int expected;
+    };
+    for (const Case c : {Case{1920, 780, 900}, Case{899, 780, 780}, Case{1920, 1000, 1000}, Case{900, 899, 900}}) {
+        TestDialogs().area = QRect(0, 0, c.areaWidth, 1000);
+        TForm1 form;
+        form.InstallEngine = [] {};
+        form.resize(c.windowWidth, 500);
+        form.show();
+        form.Timer1Timer();
+        EXPECT_EQ(form.width(), c.expected) << c.areaWidth << " " << c.windowWidth;
+    }
+}
+
+TEST_F(MainWindowTest, EngineFailureStopsTheStartUpAndKeepsTheSavedState)
+{
+    const QByteArray saved = "[Form1]\nleft=10\ntop=20\nwidth=1234\nheight=700\n";
+    dir.write("QxPhotoreel.ini", saved);
+    TForm1 form;
+    form.InstallEngine = [] { throw QxError(QStringLiteral("ffmpeg初始化失败!\r\nno library")); };
+    form.resize(700, 500);
+    form.show();
+    EXPECT_THROW(form.Timer1Timer(), QxError);
+    EXPECT_FALSE(form.FormStateRestored());
+    EXPECT_EQ(form.width(), 700); // not widened either
+    form.BitmapListBox->addItem("/p/kept.jpg");
+    form.close();
+    EXPECT_TRUE(readAll(dir.file("QxPhotoreel.ini")).contains("width=1234"));
+    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/kept.jpg\n"));
+}
+
+TEST_F(MainWindowTest, CloseDuringARunWaitsForItsEnd)
+{
+    auto form = start();
+    form->BitmapListBox->addItem("/p/a.jpg");
+    form->FrameBitmap = QImage(8, 8, QImage::Format_BGR888);
+    {
+        TForm1::RunScope run(*form);
+        form->close();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(StopRequested);
+        EXPECT_TRUE(form->ClosePending());
+        EXPECT_FALSE(form->FrameBitmap.isNull()); // still in use by the run
+        EXPECT_FALSE(QFile::exists(dir.file("imagelist.txt")));
+    }
+    EXPECT_TRUE(form->isVisible()); // the close comes once the run has unwound
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(form->FrameBitmap.isNull());
+    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+}
+
+TEST_F(MainWindowTest, ExitButtonClosesAndSaves)
+{
+    auto form = start();
+    form->lb_sound->addItem("/s/x.mp3");
+    form->SpeedButton8->click();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(readAll(dir.file("soundlist.txt")), QByteArray("/s/x.mp3\n"));
+}
+
+TEST_F(MainWindowTest, HeaderButtonsKeepTheirDistanceFromTheRightEnd)
+{
+    auto form = start();
+    for (int width : {900, 1300, 760}) {
+        form->resize(width, 600);
+        QCoreApplication::processEvents();
+        const int right = form->Image3->width();
+        EXPECT_EQ(form->Image3->width(), form->Panel2->width());
+        EXPECT_EQ(form->SpeedButton7->x(), right - 144 - 77) << width;
+        EXPECT_EQ(form->SpeedButton8->x(), right - 125) << width;
+    }
+}
+
+TEST_F(MainWindowTest, AboutButtonShowsTheAboutBoxModally)
+{
+    auto form = start();
+    QString title, version;
+    QWidget *owner = nullptr;
+    QTimer::singleShot(0, form.get(), [&] {
+        auto *about = qobject_cast<Tf_about *>(QApplication::activeModalWidget());
+        ASSERT_NE(about, nullptr);
+        title = about->Label1->text();
+        version = about->Label2->text();
+        owner = about->parentWidget();
+        about->BitBtn1->click();
+    });
+    form->SpeedButton7->click();
+    EXPECT_EQ(title, QStringLiteral("青禾photoreel转换器"));
+    EXPECT_EQ(version, QStringLiteral("(Ver1.20 2017-07-11)"));
+    EXPECT_EQ(owner, form.get());
+    EXPECT_EQ(form->findChild<Tf_about *>(), nullptr); // freed after it closed
+}
