@@ -138,21 +138,28 @@ bool deleteFolderEntry(const QString &path)
 
 QString GetUtilityTempFolder(bool create)
 {
-    std::lock_guard lock(tempFolderLock);
-    if (!create)
-        return tempFolder;
-    struct stat st;
-    const bool present = !tempFolder.isEmpty() && lstatPath(tempFolder.chopped(1), st)
-                         && S_ISDIR(st.st_mode);
-    if (!present) {
-        // A vanished folder is not made again under the same name, which
-        // another user could have taken meanwhile: a new private one is made.
-        tempFolder = makePrivateFolder();
-        PumpMessages();
-        if (!isFolder(tempFolder))
-            throw QxError(QStringLiteral("文件夹创建失败!\r\n") + tempFolder);
+    QString folder;
+    bool made = false;
+    {
+        std::lock_guard lock(tempFolderLock);
+        struct stat st;
+        const bool present = !tempFolder.isEmpty() && lstatPath(tempFolder.chopped(1), st)
+                             && S_ISDIR(st.st_mode);
+        if (create && !present) {
+            // A vanished folder is not made again under the same name, which
+            // another user could have taken meanwhile: a new private one is made.
+            tempFolder = makePrivateFolder();
+            made = true;
+        }
+        folder = tempFolder;
     }
-    return tempFolder;
+    // Events run outside the lock: a handler may well ask for a temp file.
+    if (made) {
+        PumpMessages();
+        if (!isFolder(folder))
+            throw QxError(QStringLiteral("文件夹创建失败!\r\n") + folder);
+    }
+    return folder;
 }
 
 void ForgetUtilityTempFolder()

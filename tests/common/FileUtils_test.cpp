@@ -142,6 +142,17 @@ TEST(UtilityTempFolder, AVanishedFolderIsReplacedByANewPrivateOne)
     CloseDownUtilities();
 }
 
+TEST(UtilityTempFolder, EventsRunWhileItIsMadeMayAskForTempFiles)
+{
+    QString fromHandler;
+    QObject context;
+    QMetaObject::invokeMethod(&context, [&] { fromHandler = MakeTempFileName("h", ".tmp"); },
+                              Qt::QueuedConnection);
+    const QString folder = GetUtilityTempFolder(true);
+    EXPECT_TRUE(fromHandler.startsWith(folder)) << fromHandler.toStdString();
+    CloseDownUtilities();
+}
+
 TEST(MakeTempFileName, CreatesUniqueNamesExclusively)
 {
     const QString folder = GetUtilityTempFolder(true);
