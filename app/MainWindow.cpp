@@ -5,6 +5,7 @@
 #include "app/PictureFilter.h"
 #include "app/RadioGroup.h"
 
+#include "common/EngineInstaller.h"
 #include "common/StopFlag.h"
 #include "platform/Application.h"
 #include "platform/ButtonEdit.h"
@@ -192,6 +193,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     PopupMenu2 = named(new QMenu(this), "PopupMenu2");
 
     setUpDialogs();
+    InstallEngine = [this] {
+        QString folder;
+        InstallEngineLibraries(&FFEncoder, folder);
+    };
 
     Timer1 = named(new QTimer(this), "Timer1");
     Timer1->setInterval(1);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DialogService.h"
+#include "platform/EngineLoader.h"
 
 #include <QImage>
 #include <QStringList>
@@ -102,7 +103,9 @@ public:
     QImage WatermarkBitmap, TextBitmap, LyricBitmap, MaskBitmap, FrameBitmap;
     QString WorkFolder;
 
-    // Installs and loads the engine libraries; tests replace it.
+    // Loads the engine libraries for this window's encoding.
+    TEngineLibraryLoader FFEncoder;
+    // Installs and loads the engine libraries into FFEncoder; tests replace it.
     std::function<void()> InstallEngine;
 
     void FormShow();

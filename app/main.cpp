@@ -1,7 +1,10 @@
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 
+#include "common/EngineInstaller.h"
+#include "common/Lifecycle.h"
 #include "platform/Application.h"
+#include "platform/EngineLoader.h"
 
 int main(int argc, char **argv)
 {
@@ -12,7 +15,22 @@ int main(int argc, char **argv)
         return 0;
 
     QxApplication app(argc, argv);
-    TForm1 Form1;
-    Form1.show();
-    return app.exec();
+    StartUpUtilities();
+    int result = 0;
+    {
+        TForm1 Form1;
+        // The engine is installed and loaded right after the main window is
+        // made, before it shows; a failure is reported and the program goes on.
+        try {
+            TEngineLibraryLoader loader;
+            QString folder;
+            InstallEngineLibraries(&loader, folder);
+        } catch (const std::exception &e) {
+            ReportException(e);
+        }
+        Form1.show();
+        result = app.exec();
+    }
+    CloseDownUtilities();
+    return result;
 }
