@@ -1,0 +1,145 @@
+#include "compose/PictureFit.h"
+
+#include "platform/DialogService.h"
+#include "platform/Error.h"
+#include "platform/FlattenImage.h"
+#include "platform/ImageResample.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+// Products of a size and a ratio are taken in extended precision.
+long double Product(int size, double ratio)
+{
+    return static_cast<long double>(size) * static_cast<long double>(ratio);
+}
+
+QImage To24Bit(const QImage &bitmap)
+{
+    return bitmap.format() == QImage::Format_BGR888 ? bitmap : FlattenOverWhite(bitmap);
+}
+
+void CheckAllocated(const QImage &image, int W, int H)
+{
+    if (image.isNull())
+        throw QxError(QStringLiteral("内存不足，无法建立%1x%2的图像").arg(W).arg(H));
+}
+
+} // namespace
+
+double FitRatio(int w, int h, int W, int H)
+{
+    if (w <= 0)
+        throw QxError(QStringLiteral("宽度不能为0或负数!"));
+    if (h <= 0)
+        throw QxError(QStringLiteral("高度不能为0或负数!"));
+    if (W <= 0)
+        throw QxError(QStringLiteral("新宽度不能为0或负数!"));
+    if (H <= 0)
+        throw QxError(QStringLiteral("新高度不能为0或负数!"));
+    const double rw = double(W) / w;
+    const double rh = double(H) / h;
+    const double ratio = std::min(rw, rh);
+    if (std::nearbyint(Product(w, ratio)) == 0)
+        throw QxError(QStringLiteral("新宽度不能为0!"));
+    if (std::nearbyint(Product(h, ratio)) == 0)
+        throw QxError(QStringLiteral("新高度不能为0!"));
+    return ratio;
+}
+
+double FitToScreenRatio(int W, int H, const QSize &workArea)
+{
+    if (W <= 0)
+        W = 2;
+    if (H <= 0)
+        H = 2;
+    return FitRatio(W, H, std::min(W, workArea.width()), std::min(H, workArea.height()));
+}
+
+double FitToScreenRatio(int W, int H)
+{
+    return FitToScreenRatio(W, H, Dialogs().workArea(QPoint(0, 0)).size());
+}
+
+void FitBitmapToFrame(QImage &bitmap, int W, int H)
+{
+    const int w = bitmap.width();
+    const int h = bitmap.height();
+    FitRatio(w, h, W, H); // its checks and messages
+
+    // The binding side gets exactly W (or H): W/w <= H/h exactly when W*h <= H*w.
+    int fitW, fitH;
+    if (qint64(W) * h <= qint64(H) * w) {
+        fitW = W;
+        fitH = int(qint64(h) * W / w);
+    } else {
+        fitH = H;
+        fitW = int(qint64(w) * H / h);
+    }
+    fitW = std::max(fitW, 1);
+    fitH = std::max(fitH, 1);
+
+    QImage fitted = To24Bit(bitmap);
+    if (fitW != w || fitH != h)
+        fitted = ResampleTriangle(fitted, fitW, fitH);
+    if (fitW == W && fitH == H) {
+        bitmap = std::move(fitted);
+        return;
+    }
+
+    QImage frame(W, H, QImage::Format_BGR888);
+    CheckAllocated(frame, W, H);
+    frame.fill(Qt::white);
+    frame.setDotsPerMeterX(bitmap.dotsPerMeterX());
+    frame.setDotsPerMeterY(bitmap.dotsPerMeterY());
+    const int left = (W - fitW) / 2;
+    const int top = (H - fitH) / 2;
+    const std::size_t rowBytes = std::size_t(fitW) * 3;
+    for (int y = 0; y < fitH; ++y)
+        std::memcpy(frame.scanLine(top + y) + std::size_t(left) * 3, fitted.constScanLine(y), rowBytes);
+    bitmap = std::move(frame);
+}
+
+void StretchBitmap(QImage &bitmap, int W, int H)
+{
+    // A size that comes out 0 gives an empty bitmap, which draws as nothing.
+    if (W <= 0 || H <= 0 || bitmap.isNull()) {
+        bitmap = QImage();
+        return;
+    }
+    const QImage::Format format = bitmap.format();
+    QImage stretched = bitmap.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    CheckAllocated(stretched, W, H);
+    if (stretched.format() != format)
+        stretched.convertTo(format);
+    bitmap = std::move(stretched);
+}
+
+void ScaleBitmap(QImage &bitmap, double factor)
+{
+    StretchBitmap(bitmap, int(Product(bitmap.width(), factor)), int(Product(bitmap.height(), factor)));
+}
+
+void StretchBitmapGdip(QImage &bitmap, int W, int H, const QColor &background)
+{
+    if (W <= 0 || H <= 0 || bitmap.isNull()) {
+        bitmap = QImage();
+        return;
+    }
+    QImage canvas(W, H, QImage::Format_RGB32);
+    CheckAllocated(canvas, W, H);
+    canvas.fill(background);
+    {
+        // Area-averaged resize first, then composited over the background.
+        const QImage stretched = bitmap.scaled(W, H, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        QPainter painter(&canvas);
+        painter.drawImage(0, 0, stretched);
+    }
+    canvas.convertTo(QImage::Format_BGR888);
+    bitmap = std::move(canvas);
+}

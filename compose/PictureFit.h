@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QSize>
+
+// Fitting and resizing of 24-bit bitmaps (QImage Format_BGR888).
+
+// The factor that fits w × h into W × H (the smaller of W/w and H/h). Raises
+// for sizes not above 0 and when the fitted width or height would round to 0.
+double FitRatio(int w, int h, int W, int H);
+
+// The largest factor, at most 1, that fits W × H into `workArea`
+// (a W or H not above 0 is taken as 2).
+double FitToScreenRatio(int W, int H, const QSize &workArea);
+// The same for the screen work area reported by the dialog service.
+double FitToScreenRatio(int W, int H);
+
+// Makes `bitmap` W × H: the picture resampled with the triangle filter to fit
+// with its aspect kept, centred on white. The side that binds is exactly W
+// (or H); the other side is computed in integers; no side is below 1.
+void FitBitmapToFrame(QImage &bitmap, int W, int H);
+
+// Makes `bitmap` W × H with the picture stretched over it (aspect not kept),
+// area-averaged when shrinking; keeps the pixel format. A W or H not above 0
+// leaves an empty bitmap.
+void StretchBitmap(QImage &bitmap, int W, int H);
+
+// StretchBitmap to (w × factor, h × factor), each truncated toward zero.
+void ScaleBitmap(QImage &bitmap, double factor);
+
+// Makes `bitmap` W × H with the picture stretched over it with high-quality
+// filtering, composited over `background`; 24-bit. A W or H not above 0
+// leaves an empty bitmap.
+void StretchBitmapGdip(QImage &bitmap, int W, int H, const QColor &background);

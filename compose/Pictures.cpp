@@ -1,0 +1,89 @@
+#include "compose/Pictures.h"
+
+#include "platform/Error.h"
+#include "platform/ImagingIO.h"
+#include "platform/PictureReader.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+#include <exception>
+
+void LoadPictureFile(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi)
+{
+    float dpi = 0;
+    try {
+        LoadPictureFrameGdip(path, bitmap, dpi, 0);
+    } catch (const std::exception &) {
+        // The imaging layer reads more formats; only its errors are reported.
+        dpi = LoadPictureFrameImaging(path, bitmap, 0);
+    }
+    if (stampDpi)
+        SetBitmapDpi(bitmap, dpi);
+    if (bitmap.format() != pixelFormat)
+        bitmap.convertTo(pixelFormat);
+}
+
+void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index)
+{
+    PictureReader reader(path);
+    const int count = reader.frameCount();
+    if (index < 0)
+        throw QxError(QStringLiteral("文件中图片序号不能小于0\r\n") + path);
+    if (index >= count)
+        throw QxError(QStringLiteral("文件中图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
+    bitmap = reader.readFrame(index, dpi);
+}
+
+float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index)
+{
+    const int count = GetPictureFrameCount(path);
+    if (index < 0)
+        throw QxError(QStringLiteral("图片序号不能小于0\r\n") + path);
+    if (index >= count)
+        throw QxError(QStringLiteral("图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
+    float dpi = 0;
+    try {
+        bitmap = ImagingLoadImage(path, index, dpi);
+    } catch (const std::exception &e) {
+        throw QxError(QStringLiteral("文件不是合法的图像文件!") + ExceptionMessage(e) + "\r\n" + path);
+    }
+    return dpi;
+}
+
+int GetPictureFrameCount(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        throw QxError(QStringLiteral("文件不存在!") + path);
+    int count = 0;
+    QString detail;
+    try {
+        count = ImagingReadHeader(path).imageCount;
+    } catch (const std::exception &e) {
+        count = 0;
+        detail = ExceptionMessage(e);
+    }
+    if (count <= 0)
+        throw QxError(QStringLiteral("文件不是合法的图像文件!") + detail + "\r\n" + path);
+    return count;
+}
+
+QSize GetPictureSize(const QString &path, int index)
+{
+    try {
+        const QSize size = ImagingReadHeader(path, index).size;
+        return size.isValid() ? size : QSize(0, 0);
+    } catch (const std::exception &) {
+        return QSize(0, 0);
+    }
+}
+
+void SetBitmapDpi(QImage &bitmap, double dpi)
+{
+    // Pixels per metre, rounded half to even, stored whole on both axes.
+    const long double perMetre = std::nearbyint(static_cast<long double>(dpi) * 39.370079L);
+    if (!(perMetre >= 1 && perMetre <= 2147483647.0L))
+        return; // QImage keeps a positive resolution only
+    bitmap.setDotsPerMeterX(int(perMetre));
+    bitmap.setDotsPerMeterY(int(perMetre));
+}

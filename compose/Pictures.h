@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Loading pictures and reading their headers. Pictures are read through the
+// GDI+-style reader first and through the imaging layer when that fails.
+// Bitmaps are QImage; 24-bit means Format_BGR888.
+
+// Loads the first frame of a picture file into `bitmap`, in `pixelFormat`.
+// With `stampDpi` the picture's resolution is stamped into the bitmap.
+// Only the imaging layer's errors reach the caller.
+void LoadPictureFile(const QString &path, QImage &bitmap,
+                     QImage::Format pixelFormat = QImage::Format_BGR888, bool stampDpi = true);
+
+// Loads frame `index` through the GDI+-style reader (24-bit, transparent
+// pixels over white); `dpi` receives its resolution.
+void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index);
+
+// Loads image `index` through the imaging layer (24-bit); returns its resolution.
+float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index);
+
+// Number of images in the file (at least 1); raises when there is no file or
+// it is not a picture.
+int GetPictureFrameCount(const QString &path);
+
+// Width and height of image `index` from the file header; 0 × 0 when nothing
+// can be read.
+QSize GetPictureSize(const QString &path, int index = 0);
+
+// Stamps `dpi` into the bitmap as its resolution (both axes).
+void SetBitmapDpi(QImage &bitmap, double dpi);

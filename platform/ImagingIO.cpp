@@ -1,0 +1,89 @@
+#include "platform/ImagingIO.h"
+
+#include "platform/Error.h"
+#include "platform/FlattenImage.h"
+#include "platform/PictureReader.h"
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QImageWriter>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QImageReader> OpenReader(const QString &path)
+{
+    RaiseImageAllocationLimit();
+    auto reader = std::make_unique<QImageReader>(path);
+    reader->setDecideFormatFromContent(true);
+    reader->setAutoTransform(false);
+    if (!reader->canRead())
+        throw QxError(reader->errorString());
+    return reader;
+}
+
+// Positions the reader on image `index`; false when there is no such image.
+bool SeekImage(QImageReader &reader, int index, int count)
+{
+    if (index < 0 || index >= count)
+        return false;
+    return index == 0 || reader.jumpToImage(index);
+}
+
+} // namespace
+
+ImagingHeader ImagingReadHeader(const QString &path, int index)
+{
+    auto reader = OpenReader(path);
+    ImagingHeader header;
+    header.format = reader->format();
+    // A decodable file whose decoder cannot count its images holds one.
+    header.imageCount = std::max(reader->imageCount(), 1);
+    if (index == 0) {
+        header.size = reader->size();
+    } else if (SeekImage(*reader, index, header.imageCount)) {
+        header.size = reader->size();
+    } else if (index > 0 && index < header.imageCount) {
+        // Decoders that cannot seek (GIF) give the size by decoding up to it.
+        QImage image;
+        for (int i = 0; i <= index; ++i)
+            image = reader->read();
+        header.size = image.size();
+    }
+    return header;
+}
+
+QImage ImagingLoadImage(const QString &path, int index, float &dpi)
+{
+    auto reader = OpenReader(path);
+    const int count = std::max(reader->imageCount(), 1);
+    if (index < 0 || index >= count)
+        throw QxError(QStringLiteral("image index %1 out of range").arg(index));
+    QImage image;
+    if (SeekImage(*reader, index, count)) {
+        image = reader->read();
+    } else {
+        for (int i = 0; i <= index; ++i)
+            image = reader->read();
+    }
+    if (image.isNull())
+        throw QxError(reader->errorString());
+    dpi = ImageDpi(image);
+    return FlattenOverWhite(image);
+}
+
+QByteArray ImagingEncode(const QImage &image, const QString &fileName, int jpegQuality)
+{
+    const QByteArray format = QFileInfo(fileName).suffix().toLower().toLatin1();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    if (format == "jpg" || format == "jpeg")
+        writer.setQuality(jpegQuality);
+    if (!writer.canWrite() || !writer.write(image))
+        throw QxError(writer.errorString());
+    return bytes;
+}

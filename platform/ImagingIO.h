@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// The imaging layer's file access: every format the decoders know, recognised
+// by content; the EXIF orientation is not applied. Errors raise QxError with
+// the decoder's own message (the callers put their Chinese text before it).
+
+struct ImagingHeader {
+    QByteArray format; // decoder name, e.g. "jpeg", "tiff"
+    int imageCount = 0;
+    QSize size;        // of the image asked for
+};
+
+// Reads the header of image `index` (only as much of the file as needed).
+ImagingHeader ImagingReadHeader(const QString &path, int index = 0);
+
+// Decodes image `index` as Format_BGR888 with transparent pixels over white;
+// `dpi` receives its resolution (horizontal, else vertical).
+QImage ImagingLoadImage(const QString &path, int index, float &dpi);
+
+// Encodes a picture in the format that the extension of `fileName` selects
+// (".jpg", ".png", ".bmp", ".tif", ...), into memory. JPEG uses `jpegQuality`.
+QByteArray ImagingEncode(const QImage &image, const QString &fileName, int jpegQuality = 92);

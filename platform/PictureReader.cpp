@@ -1,0 +1,81 @@
+#include "platform/PictureReader.h"
+
+#include "platform/FlattenImage.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace {
+
+const double kInchesPerMetre = 0.0254;
+
+bool IsGdiplusFormat(const QByteArray &format)
+{
+    static const QByteArray known[] = {"bmp", "dib", "gif", "jpeg", "jpg", "png", "tif", "tiff", "ico"};
+    for (const QByteArray &k : known)
+        if (format == k)
+            return true;
+    return false;
+}
+
+} // namespace
+
+void RaiseImageAllocationLimit()
+{
+    // In megabytes; enough for a 500-megapixel picture at 4 bytes a pixel.
+    if (QImageReader::allocationLimit() < 2048)
+        QImageReader::setAllocationLimit(2048);
+}
+
+float ImageDpi(const QImage &image)
+{
+    const int perMetre = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : image.dotsPerMeterY();
+    return perMetre > 0 ? float(perMetre * kInchesPerMetre) : 0.0f;
+}
+
+PictureReader::PictureReader(const QString &path) : path_(path)
+{
+    RaiseImageAllocationLimit();
+    if (!QFileInfo(path).isFile())
+        throw EGdiplusException(QStringLiteral("FileNotFound"));
+    reader_ = std::make_unique<QImageReader>(path);
+    reader_->setDecideFormatFromContent(true);
+    reader_->setAutoTransform(false);
+    if (!reader_->canRead()) {
+        if (reader_->error() == QImageReader::FileNotFoundError || reader_->error() == QImageReader::DeviceError)
+            throw EGdiplusException(QStringLiteral("Win32Error"));
+        throw EGdiplusException(QStringLiteral("UnknownImageFormat"));
+    }
+    if (!IsGdiplusFormat(reader_->format()))
+        throw EGdiplusException(QStringLiteral("UnknownImageFormat"));
+    frameCount_ = std::max(reader_->imageCount(), 1);
+    frameSize_ = reader_->size();
+}
+
+PictureReader::~PictureReader() = default;
+
+QImage PictureReader::readFrame(int index, float &dpi)
+{
+    if (index < 0 || index >= frameCount_)
+        throw EGdiplusException(QStringLiteral("InvalidParameter"));
+    if (index != nextFrame_) {
+        if (reader_->jumpToImage(index)) {
+            nextFrame_ = index;
+        } else if (index < nextFrame_) {
+            // Sequential formats (GIF) start again from the first frame.
+            reader_ = std::make_unique<QImageReader>(path_);
+            reader_->setDecideFormatFromContent(true);
+            reader_->setAutoTransform(false);
+            nextFrame_ = 0;
+        }
+    }
+    QImage frame;
+    while (nextFrame_ <= index) {
+        frame = reader_->read();
+        if (frame.isNull())
+            throw EGdiplusException(QStringLiteral("OutOfMemory"));
+        ++nextFrame_;
+    }
+    dpi = ImageDpi(frame);
+    return FlattenOverWhite(frame);
+}

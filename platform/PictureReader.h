@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/Error.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+class QImageReader;
+
+// A failure of the GDI+-style reader: "Gdiplus Error: " and a status name.
+class EGdiplusException : public QxError {
+public:
+    explicit EGdiplusException(const QString &status)
+        : QxError(QStringLiteral("Gdiplus Error: ") + status) {}
+};
+
+// Reads picture files as the system's GDI+ loader does: only the formats GDI+
+// decodes (BMP, GIF, JPEG, PNG, TIFF, ICO), recognised by their content; the
+// EXIF orientation and embedded colour profiles are ignored; the frames are a
+// GIF's animation frames or a TIFF's pages. Frames come out 24-bit with
+// transparent pixels over white.
+class PictureReader {
+public:
+    // Opens the file and reads its header. Raises EGdiplusException.
+    explicit PictureReader(const QString &path);
+    ~PictureReader();
+    PictureReader(const PictureReader &) = delete;
+    PictureReader &operator=(const PictureReader &) = delete;
+
+    int frameCount() const { return frameCount_; }
+    // Size of the first frame as the header gives it.
+    QSize frameSize() const { return frameSize_; }
+
+    // Decodes frame `index` (0 <= index < frameCount()) as Format_BGR888 and
+    // gives its resolution in dots per inch (the decoder's default when the
+    // file has none).
+    // Raises EGdiplusException.
+    QImage readFrame(int index, float &dpi);
+
+private:
+    QString path_;
+    std::unique_ptr<QImageReader> reader_;
+    int frameCount_ = 0;
+    QSize frameSize_;
+    int nextFrame_ = 0; // frame the reader will decode next
+};
+
+// Raises the decoders' allocation limit so large photographs load (Qt's
+// default refuses pictures over 128 MB decoded). Called by every reader.
+void RaiseImageAllocationLimit();
+
+// Resolution in dots per inch of a decoded picture: the horizontal value, or
+// the vertical one when the horizontal is not above 0.
+float ImageDpi(const QImage &image);
