@@ -16,8 +16,9 @@ namespace {
 std::unique_ptr<QImageReader> OpenReader(const QString &path)
 {
     RaiseImageAllocationLimit();
+    // The extension's decoder is tried first and the content decides when it
+    // does not fit: formats without a signature (TGA) are found that way.
     auto reader = std::make_unique<QImageReader>(path);
-    reader->setDecideFormatFromContent(true);
     reader->setAutoTransform(false);
     if (!reader->canRead())
         throw QxError(reader->errorString());

@@ -5,8 +5,9 @@
 #include <QSize>
 #include <QString>
 
-// The imaging layer's file access: every format the decoders know, recognised
-// by content; the EXIF orientation is not applied. Errors raise QxError with
+// The imaging layer's file access: every format the decoders know, found by
+// the extension or, when that does not fit, by the content; the EXIF
+// orientation is not applied. Errors raise QxError with
 // the decoder's own message (the callers put their Chinese text before it).
 
 struct ImagingHeader {

@@ -1,0 +1,222 @@
+#include "compose/PictureRotate.h"
+
+#include "platform/Error.h"
+#include "platform/ExifJpegFixture.h"
+#include "platform/ExifMetadata.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace {
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ErrorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const QxError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+bool Convert(const QStringList &arguments)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return false;
+    QProcess process;
+    process.start(convert, arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+// Every pixel of a different colour, so a pixel map is checked exactly.
+QImage Distinct(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 40, y * 40, 255 - x * 10 - y * 20));
+    return image;
+}
+
+TEST(RotatePictureFile, QuarterTurnsMovePixelsExactly)
+{
+    const int w = 5, h = 3;
+    const QImage source = Distinct(w, h);
+    struct Case {
+        double angle;
+        QSize size;
+        std::function<QPoint(int, int)> from; // source pixel of result pixel (x, y)
+    };
+    const Case cases[] = {
+        {90, {h, w}, [=](int x, int y) { return QPoint(y, h - 1 - x); }},
+        {-90, {h, w}, [=](int x, int y) { return QPoint(w - 1 - y, x); }},
+        {180, {w, h}, [=](int x, int y) { return QPoint(w - 1 - x, h - 1 - y); }},
+        {450, {h, w}, [=](int x, int y) { return QPoint(y, h - 1 - x); }},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.angle);
+        const QString path = dir.file(QStringLiteral("p.png"));
+        ASSERT_TRUE(source.save(path));
+        RotatePictureFile(path, true, QString(), c.angle, Qt::white);
+        const QImage result(path);
+        ASSERT_EQ(result.size(), c.size);
+        for (int y = 0; y < result.height(); ++y)
+            for (int x = 0; x < result.width(); ++x) {
+                const QPoint p = c.from(x, y);
+                ASSERT_EQ(result.pixel(x, y), source.pixel(p)) << x << "," << y;
+            }
+    }
+}
+
+TEST(RotatePictureFile, OtherAnglesGrowTheCanvasOntoTheBackground)
+{
+    TempDir dir;
+    QImage square(100, 100, QImage::Format_RGB32);
+    square.fill(QColor(0, 0, 200));
+    const QString path = dir.file(QStringLiteral("s.png"));
+    ASSERT_TRUE(square.save(path));
+    const QByteArray before = ReadAll(path);
+    const QString target = dir.file(QStringLiteral("out/turned.png")); // folder made on the way
+    RotatePictureFile(path, true, target, 45, QColor(255, 255, 0));
+    const QImage result(target);
+    ASSERT_EQ(result.size(), QSize(142, 142));
+    EXPECT_EQ(result.pixelColor(0, 0), QColor(255, 255, 0));
+    EXPECT_EQ(result.pixelColor(71, 71), QColor(0, 0, 200));
+    EXPECT_EQ(ReadAll(path), before); // another target leaves the source as it was
+}
+
+TEST(RotatePictureFile, JpegKeepsItsExifWithANewThumbnail)
+{
+    // Quadrants: red top-left, green top-right, blue bottom-left, white bottom-right.
+    QImage picture(640, 480, QImage::Format_RGB32);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            picture.setPixel(x, y, y < 240 ? (x < 320 ? qRgb(255, 0, 0) : qRgb(0, 255, 0))
+                                           : (x < 320 ? qRgb(0, 0, 255) : qRgb(255, 255, 255)));
+    TempDir dir;
+    const QString path =
+        dir.write(QStringLiteral("photo.jpg"), JpegWithExif(picture, "2018:03:04 05:06:07", 6, picture.scaled(160, 120)));
+
+    RotatePictureFile(path, true, QString(), 90, Qt::white);
+
+    const QByteArray bytes = ReadAll(path);
+    const QImage result = QImage::fromData(bytes);
+    ASSERT_EQ(result.size(), QSize(480, 640));
+    // Clockwise: the former left column, bottom to top, is the new top row.
+    auto near = [&](int x, int y, QRgb expected) {
+        const QRgb p = result.pixel(x, y);
+        return std::abs(qRed(p) - qRed(expected)) < 12 && std::abs(qGreen(p) - qGreen(expected)) < 12
+            && std::abs(qBlue(p) - qBlue(expected)) < 12;
+    };
+    EXPECT_TRUE(near(120, 160, qRgb(0, 0, 255)));     // top-left was bottom-left
+    EXPECT_TRUE(near(360, 160, qRgb(255, 0, 0)));     // top-right was top-left
+    EXPECT_TRUE(near(120, 480, qRgb(255, 255, 255))); // bottom-left was bottom-right
+    EXPECT_TRUE(near(360, 480, qRgb(0, 255, 0)));     // bottom-right was top-right
+
+    const ExifMetadata exif = ExifMetadata::fromJpeg(bytes);
+    EXPECT_EQ(exif.dateTime(), QStringLiteral("2018:03:04 05:06:07"));
+    EXPECT_EQ(exif.orientation(), 1);
+    EXPECT_EQ(exif.thumbnailImage().size(), QSize(160, 213));
+    EXPECT_EQ(CountExifSegments(bytes), 1);
+}
+
+TEST(RotatePictureFile, WithoutThumbnailRotationTheExifStaysAsItWas)
+{
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::gray);
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("photo.jpg"), JpegWithExif(picture, "2018:03:04 05:06:07", 6, picture));
+    RotatePictureFile(path, false, QString(), 180, Qt::white);
+    const ExifMetadata exif = ExifMetadata::fromJpeg(ReadAll(path));
+    EXPECT_EQ(exif.orientation(), 6);
+    EXPECT_EQ(exif.thumbnailImage().size(), QSize(64, 32));
+    EXPECT_EQ(exif.dateTime(), QStringLiteral("2018:03:04 05:06:07"));
+}
+
+TEST(RotatePictureFile, FailedSavesLeaveTheSourceAlone)
+{
+    TempDir dir;
+    const QString png = dir.file(QStringLiteral("keep.png"));
+    ASSERT_TRUE(Distinct(6, 4).save(png));
+    const QByteArray before = ReadAll(png);
+
+    // The target is a folder: the save fails, nothing is harmed.
+    ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("taken.png"))));
+    EXPECT_NE(ErrorOf([&] { RotatePictureFile(png, true, dir.file(QStringLiteral("taken.png")), 90, Qt::white); }),
+              QStringLiteral("(no error)"));
+    // A target format that cannot be written.
+    const QString unknown = dir.file(QStringLiteral("out.xyz"));
+    const QString message = ErrorOf([&] { RotatePictureFile(png, true, unknown, 90, Qt::white); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("图片保存失败!"))) << message.toStdString();
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n") + unknown)) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(unknown));
+    EXPECT_EQ(ReadAll(png), before);
+
+    // In place, in a format that can be read but not written (GIF, for now).
+    const QString gif = dir.file(QStringLiteral("still.gif"));
+    if (!Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:orange"), gif}))
+        GTEST_SKIP() << "ImageMagick convert is not installed";
+    const QByteArray gifBefore = ReadAll(gif);
+    const QString gifMessage = ErrorOf([&] { RotatePictureFile(gif, true, QString(), 90, Qt::white); });
+    EXPECT_TRUE(gifMessage.startsWith(QStringLiteral("图片保存失败!"))) << gifMessage.toStdString();
+    EXPECT_EQ(ReadAll(gif), gifBefore);
+}
+
+TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
+{
+    TempDir dir;
+    const QString tiff = dir.file(QStringLiteral("pages.tif"));
+    if (!Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"), QStringLiteral("xc:blue"),
+                  QStringLiteral("xc:lime"), tiff}))
+        GTEST_SKIP() << "ImageMagick convert is not installed";
+    const QByteArray before = ReadAll(tiff);
+    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(tiff, true, QString(), 90, Qt::white); }),
+              QStringLiteral("文件中有3幅图像，旋转后只能保存一幅，已取消旋转!\r\n") + tiff);
+    EXPECT_EQ(ReadAll(tiff), before);
+}
+
+TEST(RotatePictureFile, MissingSourceReportsTheImagingError)
+{
+    TempDir dir;
+    const QString missing = dir.file(QStringLiteral("gone.jpg"));
+    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(missing, true, QString(), 90, Qt::white); }),
+              QStringLiteral("文件不存在!") + missing);
+    EXPECT_FALSE(QFile::exists(missing));
+}
+
+TEST(CopyThumbnailBitmap, CopiesOnlyRealThumbnails)
+{
+    QImage thumbnail(16, 12, QImage::Format_ARGB32);
+    thumbnail.fill(QColor(10, 20, 30));
+    QImage bitmap;
+    EXPECT_TRUE(CopyThumbnailBitmap(&thumbnail, &bitmap));
+    EXPECT_EQ(bitmap.size(), QSize(16, 12));
+    EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
+    EXPECT_EQ(bitmap.pixelColor(3, 3), QColor(10, 20, 30));
+    EXPECT_TRUE(CopyThumbnailBitmap(&thumbnail, nullptr));
+
+    const QImage empty;
+    bitmap = QImage();
+    EXPECT_FALSE(CopyThumbnailBitmap(&empty, &bitmap));
+    EXPECT_FALSE(CopyThumbnailBitmap(nullptr, &bitmap));
+    EXPECT_TRUE(bitmap.isNull());
+}
+
+} // namespace
