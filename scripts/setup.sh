@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  # TIFF, TGA and WebP picture decoders for Qt's image reader
+  qt6-image-formats-plugins
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev
   libswresample-dev libavutil-dev libavdevice-dev libsdl2-2.0-0
   libavcodec-extra
