@@ -55,10 +55,12 @@ QString TranscoderLayerPath()
         if (!layerPathOverride.isEmpty())
             return layerPathOverride;
     }
-    const QString besideProgram =
-        QCoreApplication::applicationDirPath() + '/' + QStringLiteral(QX_TRANSCODER_LAYER_NAME);
-    if (QFileInfo(besideProgram).isFile())
-        return besideProgram;
+    if (QCoreApplication::instance()) {
+        const QString besideProgram =
+            QCoreApplication::applicationDirPath() + '/' + QStringLiteral(QX_TRANSCODER_LAYER_NAME);
+        if (QFileInfo(besideProgram).isFile())
+            return besideProgram;
+    }
     return QString::fromUtf8(QX_TRANSCODER_LAYER_BUILD_PATH);
 }
 
