@@ -1,0 +1,285 @@
+#include "platform/transcoder/Encoder.h"
+
+#include "platform/Error.h"
+#include "platform/transcoder/FrameAdapters.h"
+
+#include <QMetaObject>
+
+#include <exception>
+
+Encoder::Encoder()
+    : decoder_([this](const QString &error) { lastError_ = error; }), receiver_(std::make_unique<QObject>())
+{
+    InstallFFmpegLog();
+}
+
+Encoder::~Encoder()
+{
+    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.clear();
+    }
+    CancelFrameRequests(this);
+    joinWorkers();
+    receiver_.reset(); // queued events die with it
+}
+
+template <typename F> int Encoder::guarded(F &&f)
+{
+    try {
+        return f();
+    } catch (const std::exception &e) {
+        lastError_ = ExceptionMessage(e);
+        TakeFFmpegLog();
+        return -1;
+    }
+}
+
+bool Encoder::working()
+{
+    std::lock_guard lock(mutex_);
+    return running_ > 0;
+}
+
+void Encoder::joinWorkers()
+{
+    for (std::thread &t : workers_)
+        if (t.joinable())
+            t.join();
+    workers_.clear();
+}
+
+void Encoder::ClearTasks()
+{
+    if (working())
+        throw QxError(QStringLiteral("Cannot ClearTasks while working."));
+    joinWorkers();
+    tasks_.clear();
+    started_.clear();
+    lastError_.clear();
+    ++epoch_;
+    finished_ = true;
+}
+
+TaskInput Encoder::makeInput(const QString &fileName, const TInputOptions &options)
+{
+    TakeFFmpegLog();
+    TaskInput input;
+    input.fileName = fileName;
+    input.options = ParseInputOptions(options.Options);
+    if (input.options.format == QLatin1String(FrameInputFormatName) && FrameInputFormatRegistered()) {
+        input.frameInputId = ResolveFrameInputId(fileName, input.options);
+    } else {
+        // Opening it now gives the caller a readable error at once.
+        const AVInputFormat *format = nullptr;
+        if (!input.options.format.isEmpty()) {
+            format = av_find_input_format(input.options.format.toUtf8().constData());
+            if (!format)
+                Fail(QStringLiteral("Unknown input format '%1'.").arg(input.options.format));
+        }
+        OpenInputFile(fileName, format);
+    }
+    return input;
+}
+
+int Encoder::AddTask(const QString &fileName, const TInputOptions &options)
+{
+    return guarded([&] {
+        TaskSpec spec;
+        spec.inputs.push_back(makeInput(fileName, options));
+        spec.index = int(tasks_.size());
+        tasks_.push_back(std::move(spec));
+        started_.push_back(false);
+        return int(tasks_.size()) - 1;
+    });
+}
+
+int Encoder::AddInput(int taskIndex, const QString &fileName, const TInputOptions &options)
+{
+    return guarded([&] {
+        if (taskIndex < 0 || taskIndex >= TaskCount())
+            Fail(QStringLiteral("No task %1.").arg(taskIndex));
+        tasks_[taskIndex].inputs.push_back(makeInput(fileName, options));
+        return taskIndex;
+    });
+}
+
+int Encoder::SetOutput(int taskIndex, const QString &fileName, const TOutputOptions &options)
+{
+    return guarded([&] {
+        TakeFFmpegLog();
+        if (taskIndex < 0 || taskIndex >= TaskCount())
+            Fail(QStringLiteral("No task %1.").arg(taskIndex));
+        TaskOutput output;
+        output.fileName = fileName;
+        output.options = ParseOutputOptions(options.Options);
+        output.join = options.Join;
+        if (output.options.format == QLatin1String(FrameOutputFormatName) && FrameOutputFormatRegistered()) {
+            output.frameOutputId = ResolveFrameOutputId(fileName);
+        } else {
+            const QByteArray name = fileName.toUtf8();
+            const AVOutputFormat *format =
+                av_guess_format(output.options.format.isEmpty() ? nullptr : output.options.format.toUtf8().constData(),
+                                name.constData(), nullptr);
+            if (!format)
+                Fail(output.options.format.isEmpty()
+                         ? QStringLiteral("Cannot find an output format for \"%1\".").arg(fileName)
+                         : QStringLiteral("Unknown output format '%1'.").arg(output.options.format));
+        }
+        tasks_[taskIndex].output = std::move(output);
+        tasks_[taskIndex].hasOutput = true;
+        return taskIndex;
+    });
+}
+
+void Encoder::RemoveTask(int taskIndex)
+{
+    if (taskIndex < 0 || taskIndex >= TaskCount())
+        return;
+    tasks_.erase(tasks_.begin() + taskIndex);
+    started_.erase(started_.begin() + taskIndex);
+    for (int i = 0; i < TaskCount(); ++i)
+        tasks_[i].index = i;
+}
+
+void Encoder::StartTask(int count)
+{
+    std::lock_guard lock(mutex_);
+    if (running_ == 0) {
+        for (std::thread &t : workers_)
+            t.join();
+        workers_.clear();
+        stop_ = false;
+        anyStopped_ = false;
+    }
+    int added = 0;
+    for (int i = 0; i < TaskCount(); ++i) {
+        if (started_[i])
+            continue;
+        started_[i] = true;
+        pending_.push_back({tasks_[i], epoch_});
+        ++added;
+    }
+    if (added == 0 && running_ > 0)
+        return;
+    finished_ = false;
+    const int threads = std::max(1, std::min(std::max(count, 1), added));
+    for (int i = 0; i < threads; ++i) {
+        ++running_;
+        workers_.emplace_back([this] { worker(); });
+    }
+}
+
+void Encoder::Stop(bool wait)
+{
+    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        pending_.clear();
+    }
+    CancelFrameRequests(this);
+    if (wait && handlerDepth_ == 0) {
+        std::vector<std::thread> threads;
+        {
+            std::lock_guard lock(mutex_);
+            threads.swap(workers_);
+        }
+        for (std::thread &t : threads)
+            t.join();
+    }
+}
+
+void Encoder::worker()
+{
+    for (;;) {
+        Pending task;
+        {
+            std::lock_guard lock(mutex_);
+            if (pending_.empty() || stop_) {
+                if (--running_ == 0) {
+                    const quint64 epoch = epoch_;
+                    const bool stopped = stop_;
+                    post(epoch, [this, stopped] {
+                        TTerminateInfo info;
+                        info.TaskIndex = -1;
+                        info.Finished = !stopped;
+                        // The flag turns true only after the last event, even when the handler raises.
+                        struct SetFinished {
+                            Encoder *e;
+                            ~SetFinished() { e->finished_ = true; }
+                        } setFinished{this};
+                        deliverTerminate(info);
+                    });
+                }
+                return;
+            }
+            task = std::move(pending_.front());
+            pending_.pop_front();
+        }
+        runOne(task);
+    }
+}
+
+void Encoder::runOne(const Pending &task)
+{
+    TakeFFmpegLog();
+    const quint64 epoch = task.epoch;
+    const int index = task.spec.index;
+    TaskEnvironment environment{stop_, {}, {}, {}};
+    environment.progress = [this, epoch](const TProgressInfo &info) {
+        post(epoch, [this, info] {
+            if (OnProgress) {
+                ++handlerDepth_;
+                struct Leave {
+                    int &depth;
+                    ~Leave() { --depth; }
+                } leave{handlerDepth_};
+                OnProgress(this, &info);
+            }
+        });
+    };
+    environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input); };
+    environment.openFrameOutput = [this](const TaskOutput &output) { return OpenFrameOutput(this, output); };
+
+    TTerminateInfo info;
+    info.TaskIndex = index;
+    try {
+        info.Finished = RunTask(task.spec, environment);
+    } catch (const std::exception &e) {
+        info.Exception = true;
+        info.ExceptionMsg = ExceptionMessage(e);
+    } catch (...) {
+        info.Exception = true;
+        info.ExceptionMsg = QStringLiteral("Unknown error.");
+    }
+    TakeFFmpegLog();
+    post(epoch, [this, info] { deliverTerminate(info); });
+}
+
+void Encoder::deliverTerminate(const TTerminateInfo &info)
+{
+    if (info.Exception)
+        lastError_ = info.ExceptionMsg;
+    if (!OnTerminate)
+        return;
+    ++handlerDepth_;
+    struct Leave {
+        int &depth;
+        ~Leave() { --depth; }
+    } leave{handlerDepth_};
+    OnTerminate(this, info);
+}
+
+void Encoder::post(quint64 epoch, std::function<void()> call)
+{
+    // Queued, never blocking: the conversion thread goes on at once. Events of
+    // tasks dropped by ClearTasks (an older epoch) are not delivered.
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this, epoch, call = std::move(call)] {
+            if (epoch == epoch_)
+                call();
+        },
+        Qt::QueuedConnection);
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+// The encoder: holds conversion tasks, runs them on conversion threads and
+// delivers their events in the GUI thread through queued calls.
+
+#include "platform/transcoder/Decoder.h"
+#include "platform/transcoder/TaskRunner.h"
+#include "platform/transcoder/Transcoder.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Encoder final : public TFFEncoder {
+public:
+    Encoder();
+    ~Encoder() override;
+
+    void ClearTasks() override;
+    int AddTask(const QString &fileName, const TInputOptions &options) override;
+    int AddInput(int taskIndex, const QString &fileName, const TInputOptions &options) override;
+    int SetOutput(int taskIndex, const QString &fileName, const TOutputOptions &options) override;
+    void RemoveTask(int taskIndex) override;
+    int TaskCount() const override { return int(tasks_.size()); }
+    void StartTask(int count) override;
+    void Stop(bool wait) override;
+    bool Finished() const override { return finished_; }
+    QString LastErrorMessage() const override { return lastError_; }
+    TFFDecoder &Decoder() override { return decoder_; }
+
+private:
+    struct Pending {
+        TaskSpec spec;
+        quint64 epoch;
+    };
+
+    std::vector<TaskSpec> tasks_;
+    std::vector<bool> started_;
+    QString lastError_;
+    bool finished_ = true;
+    quint64 epoch_ = 0;   // events of an older epoch are dropped on delivery
+    int handlerDepth_ = 0; // > 0 while one of our handlers runs
+    ::Decoder decoder_;
+
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_; // guards pending_ and running_
+    std::deque<Pending> pending_;
+    int running_ = 0;
+    std::vector<std::thread> workers_;
+    bool anyStopped_ = false;
+
+    std::unique_ptr<QObject> receiver_; // lives in the GUI thread
+
+    TaskInput makeInput(const QString &fileName, const TInputOptions &options);
+    void worker();
+    void runOne(const Pending &task);
+    void post(quint64 epoch, std::function<void()> call);
+    void deliverTerminate(const TTerminateInfo &info);
+    void joinWorkers();
+    bool working();
+    template <typename F> int guarded(F &&f);
+};

@@ -1,0 +1,187 @@
+#include "platform/transcoder/OptionText.h"
+
+#include "platform/Error.h"
+
+#include <cmath>
+#include <functional>
+#include <map>
+
+extern "C" {
+#include <libavutil/parseutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+QStringList SplitOptionText(const QString &text)
+{
+    QStringList tokens;
+    QString current;
+    bool inToken = false;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == u'"') {
+            quoted = !quoted;
+            inToken = true;
+        } else if (!quoted && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n')) {
+            if (inToken)
+                tokens << current;
+            current.clear();
+            inToken = false;
+        } else {
+            current += c;
+            inToken = true;
+        }
+    }
+    if (quoted)
+        throw QxError(QStringLiteral("Unterminated quote in option text: %1").arg(text));
+    if (inToken)
+        tokens << current;
+    return tokens;
+}
+
+namespace {
+
+[[noreturn]] void InvalidValue(const QString &option, const QString &value)
+{
+    throw QxError(QStringLiteral("Invalid value '%1' for option '%2'.").arg(value, option));
+}
+
+void ParseSize(const QString &option, const QString &value, int &width, int &height)
+{
+    if (av_parse_video_size(&width, &height, value.toUtf8().constData()) < 0)
+        InvalidValue(option, value);
+}
+
+void ParseRate(const QString &option, const QString &value, int &num, int &den)
+{
+    AVRational rate{0, 0};
+    if (av_parse_video_rate(&rate, value.toUtf8().constData()) < 0 || rate.num <= 0 || rate.den <= 0)
+        InvalidValue(option, value);
+    num = rate.num;
+    den = rate.den;
+}
+
+int64_t ParseDuration(const QString &option, const QString &value)
+{
+    int64_t us = 0;
+    if (av_parse_time(&us, value.toUtf8().constData(), 1) < 0 || us < 0)
+        InvalidValue(option, value);
+    return us;
+}
+
+// A number with an optional SI suffix, as "128k" or "12.2k".
+int64_t ParseBitRate(const QString &option, const QString &value)
+{
+    QString digits = value;
+    double scale = 1;
+    if (!digits.isEmpty()) {
+        switch (digits.back().unicode()) {
+        case 'k': case 'K': scale = 1e3; break;
+        case 'M': scale = 1e6; break;
+        case 'G': scale = 1e9; break;
+        default: break;
+        }
+        if (scale != 1)
+            digits.chop(1);
+    }
+    bool ok = false;
+    const double number = digits.toDouble(&ok);
+    if (!ok || !(number > 0) || !std::isfinite(number) || number * scale > 1e12)
+        InvalidValue(option, value);
+    return static_cast<int64_t>(std::llround(number * scale));
+}
+
+int ParsePositiveInt(const QString &option, const QString &value, int max)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number <= 0 || number > max)
+        InvalidValue(option, value);
+    return number;
+}
+
+QString CheckPixelFormat(const QString &option, const QString &value)
+{
+    if (av_get_pix_fmt(value.toUtf8().constData()) == AV_PIX_FMT_NONE)
+        InvalidValue(option, value);
+    return value;
+}
+
+QString CheckNotEmpty(const QString &option, const QString &value)
+{
+    if (value.isEmpty())
+        InvalidValue(option, value);
+    return value;
+}
+
+// Options with a value get it as the argument; flags get an empty text.
+struct OptionRule {
+    bool takesValue;
+    std::function<void(const QString &option, const QString &value)> apply;
+};
+
+void ParseTokens(const QString &text, const std::map<QString, OptionRule> &rules)
+{
+    const QStringList tokens = SplitOptionText(text);
+    for (qsizetype i = 0; i < tokens.size(); ++i) {
+        const QString &option = tokens[i];
+        const auto rule = rules.find(option);
+        if (rule == rules.end())
+            throw QxError(QStringLiteral("Unrecognized option '%1' in option text: %2").arg(option, text));
+        QString value;
+        if (rule->second.takesValue) {
+            if (i + 1 >= tokens.size())
+                throw QxError(QStringLiteral("Missing argument for option '%1'.").arg(option));
+            value = tokens[++i];
+        }
+        rule->second.apply(option, value);
+    }
+}
+
+} // namespace
+
+InputOptionSet ParseInputOptions(const QString &text)
+{
+    InputOptionSet o;
+    const std::map<QString, OptionRule> rules{
+        {"-f", {true, [&](auto &n, auto &v) { o.format = CheckNotEmpty(n, v); }}},
+        {"-re", {false, [&](auto &, auto &) { o.realtime = true; }}},
+        {"-input_type", {true, [&](auto &n, auto &v) { o.inputType = CheckNotEmpty(n, v); }}},
+        {"-pix_fmt", {true, [&](auto &n, auto &v) { o.pixelFormat = CheckPixelFormat(n, v); }}},
+        {"-r", {true, [&](auto &n, auto &v) { ParseRate(n, v, o.rateNum, o.rateDen); }}},
+        {"-s", {true, [&](auto &n, auto &v) { ParseSize(n, v, o.width, o.height); }}},
+        {"-ss", {true, [&](auto &n, auto &v) { o.startUs = ParseDuration(n, v); }}},
+        {"-t", {true, [&](auto &n, auto &v) { o.durationUs = ParseDuration(n, v); }}},
+    };
+    ParseTokens(text, rules);
+    return o;
+}
+
+OutputOptionSet ParseOutputOptions(const QString &text)
+{
+    OutputOptionSet o;
+    auto qscale = [&](const QString &n, const QString &v) {
+        bool ok = false;
+        o.qscale = v.toDouble(&ok);
+        if (!ok || o.qscale < 0 || o.qscale > 1e4)
+            InvalidValue(n, v);
+    };
+    const std::map<QString, OptionRule> rules{
+        {"-f", {true, [&](auto &n, auto &v) { o.format = CheckNotEmpty(n, v); }}},
+        {"-c:v", {true, [&](auto &n, auto &v) { o.videoCodec = CheckNotEmpty(n, v); }}},
+        {"-c:a", {true, [&](auto &n, auto &v) { o.audioCodec = CheckNotEmpty(n, v); }}},
+        {"-qscale", {true, qscale}},
+        {"-b:v", {true, [&](auto &n, auto &v) { o.videoBitRate = ParseBitRate(n, v); }}},
+        {"-b:a", {true, [&](auto &n, auto &v) { o.audioBitRate = ParseBitRate(n, v); }}},
+        {"-ar", {true, [&](auto &n, auto &v) { o.sampleRate = ParsePositiveInt(n, v, 768000); }}},
+        {"-ac", {true, [&](auto &n, auto &v) { o.channels = ParsePositiveInt(n, v, 64); }}},
+        {"-an", {false, [&](auto &, auto &) { o.noAudio = true; }}},
+        {"-vn", {false, [&](auto &, auto &) { o.noVideo = true; }}},
+        {"-sn", {false, [&](auto &, auto &) { o.noSubtitles = true; }}},
+        {"-vf", {true, [&](auto &n, auto &v) { o.videoFilter = CheckNotEmpty(n, v); }}},
+        {"-s", {true, [&](auto &n, auto &v) { ParseSize(n, v, o.width, o.height); }}},
+        {"-r", {true, [&](auto &n, auto &v) { ParseRate(n, v, o.rateNum, o.rateDen); }}},
+        {"-pix_fmt", {true, [&](auto &n, auto &v) { o.pixelFormat = CheckPixelFormat(n, v); }}},
+    };
+    ParseTokens(text, rules);
+    return o;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// Helpers of the transcoder tests: media made with the ffmpeg command-line
+// tool, stream facts read with ffprobe, and waiting for GUI-thread events.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// Runs ffmpeg with the arguments ("-y -v error" in front); fails the test on error.
+void RunFfmpeg(const QStringList &arguments);
+// Runs ffmpeg with an option text split as the transcoder splits it.
+bool RunFfmpegText(const QStringList &inputs, const QStringList &inputTexts, const QString &outputText,
+                   const QString &output, QString *error = nullptr);
+
+struct ProbedStream {
+    QString kind;  // "video" or "audio"
+    QString codec;
+    int width = 0;
+    int height = 0;
+    int sampleRate = 0;
+    int channels = 0;
+    double frameRate = 0;
+    int frames = 0; // counted when asked
+};
+
+struct ProbedFile {
+    double duration = -1; // seconds
+    std::vector<ProbedStream> streams;
+    const ProbedStream *find(const QString &kind) const;
+};
+
+ProbedFile Probe(const QString &path, bool countFrames = false);
+
+// Pumps the GUI thread's events until done() or the guard time passes.
+bool WaitFor(const std::function<bool()> &done, int guardMs = 60000);
+
+// Small test media: testsrc video (with a sine when withAudio) and sine sounds.
+QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
+QString MakeSound(const QString &path, double seconds, int frequency = 440, int sampleRate = 44100, int channels = 1);
