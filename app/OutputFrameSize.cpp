@@ -1,6 +1,7 @@
 #include "app/OutputFrameSize.h"
 
 #include "compose/PictureFit.h"
+#include "platform/DialogService.h"
 
 #include <cmath>
 
@@ -64,6 +65,11 @@ QSize GetOutputFrameSize(const OutputSizeSettings &settings, int pictureWidth, i
     width += width % 2;
     height += height % 2;
     return QSize(width, height);
+}
+
+QSize GetOutputFrameSize(const OutputSizeSettings &settings, int pictureWidth, int pictureHeight)
+{
+    return GetOutputFrameSize(settings, pictureWidth, pictureHeight, Dialogs().workArea(QPoint(0, 0)).size());
 }
 
 const std::array<SizePreset, 4> &SizePresets()

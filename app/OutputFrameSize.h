@@ -26,6 +26,8 @@ const std::array<QString, 7> &SizeChoices();
 // work area when asked, at least 10, evened.
 QSize GetOutputFrameSize(const OutputSizeSettings &settings, int pictureWidth, int pictureHeight,
                          const QSize &workArea);
+// The same with the work area that the dialog service reports.
+QSize GetOutputFrameSize(const OutputSizeSettings &settings, int pictureWidth, int pictureHeight);
 
 // The size presets menu ("指定宽度" label).
 enum class SizePreset { Screen, WorkArea, Default, CurrentPicture };

@@ -29,5 +29,6 @@ int GetPictureFrameCount(const QString &path);
 // can be read.
 QSize GetPictureSize(const QString &path, int index = 0);
 
-// Stamps `dpi` into the bitmap as its resolution (both axes).
+// Stamps `dpi` into the bitmap as its resolution (both axes), as whole pixels
+// per metre; a value that rounds to 0 or less leaves the resolution as it was.
 void SetBitmapDpi(QImage &bitmap, double dpi);

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <mutex>
+
 namespace {
 
 const double kInchesPerMetre = 0.0254;
@@ -23,8 +25,12 @@ bool IsGdiplusFormat(const QByteArray &format)
 void RaiseImageAllocationLimit()
 {
     // In megabytes; enough for a 500-megapixel picture at 4 bytes a pixel.
-    if (QImageReader::allocationLimit() < 2048)
-        QImageReader::setAllocationLimit(2048);
+    // Set once, so readers on other threads never race on it.
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (QImageReader::allocationLimit() < 2048)
+            QImageReader::setAllocationLimit(2048);
+    });
 }
 
 float ImageDpi(const QImage &image)

@@ -1,5 +1,7 @@
 #include "app/OutputFrameSize.h"
 
+#include "support/ScriptedDialogs.h"
+
 #include <QStringList>
 
 #include <gtest/gtest.h>
@@ -41,6 +43,13 @@ TEST(GetOutputFrameSize, Cases)
         EXPECT_EQ(GetOutputFrameSize(settings, c.picture.width(), c.picture.height(), area), c.expected)
             << c.choice << (c.fit ? " fit " : " ") << c.picture.width() << "x" << c.picture.height();
     }
+}
+
+TEST(GetOutputFrameSize, UsesTheDialogServiceWorkArea)
+{
+    TestDialogs().area = QRect(0, 0, 800, 600);
+    OutputSizeSettings settings; // "原尺寸", fitted to the screen
+    EXPECT_EQ(GetOutputFrameSize(settings, 1600, 1000), QSize(800, 500));
 }
 
 TEST(GetOutputFrameSize, ChoicesAreTheSizeMenuInOrder)
