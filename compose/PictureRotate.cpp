@@ -37,9 +37,6 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
                        const QColor &background)
 {
     const QString out = target.isEmpty() ? source : target;
-    const QString folder = QFileInfo(out).path();
-    if (!folder.isEmpty())
-        QDir().mkpath(folder); // a folder that cannot be made fails the save below
 
     // Rotating keeps one image; the others of an animation or a multi-page
     // file would be lost, so such files are left alone.
@@ -71,6 +68,7 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
     }
     if (IsJpegName(out) && !exif.isEmpty())
         bytes = exif.embedInJpeg(bytes);
+    QDir().mkpath(QFileInfo(out).path()); // a folder that cannot be made fails the write
     WriteFileAtomically(out, bytes);
 }
 

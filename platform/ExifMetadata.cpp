@@ -167,15 +167,32 @@ QByteArray ExifMetadata::embedInJpeg(const QByteArray &jpeg) const
 {
     QByteArray app1;
     if (!isEmpty()) {
-        unsigned char *saved = nullptr;
-        unsigned size = 0;
-        exif_data_save_data(data_, &saved, &size);
-        if (saved && size && size <= kMaxSegmentPayload)
-            app1 = QByteArray(reinterpret_cast<const char *>(saved), int(size));
-        if (saved)
-            exif_mem_free(mem_, saved);
+        app1 = saveBlock();
+        if (app1.size() > int(kMaxSegmentPayload) && data_->data) {
+            // Too large for one segment: keep the tags, drop the thumbnail.
+            unsigned char *thumb = std::exchange(data_->data, nullptr);
+            const unsigned thumbSize = std::exchange(data_->size, 0u);
+            app1 = saveBlock();
+            data_->data = thumb;
+            data_->size = thumbSize;
+        }
+        if (app1.size() > int(kMaxSegmentPayload))
+            app1.clear();
     }
     return ReplaceJpegExifSegment(jpeg, app1);
+}
+
+QByteArray ExifMetadata::saveBlock() const
+{
+    unsigned char *saved = nullptr;
+    unsigned size = 0;
+    exif_data_save_data(data_, &saved, &size);
+    QByteArray block;
+    if (saved && size)
+        block = QByteArray(reinterpret_cast<const char *>(saved), int(size));
+    if (saved)
+        exif_mem_free(mem_, saved);
+    return block;
 }
 
 QByteArray ReplaceJpegExifSegment(const QByteArray &jpeg, const QByteArray &app1)

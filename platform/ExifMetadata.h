@@ -40,11 +40,13 @@ public:
     void rebuildThumbnail(const QImage &picture, int width = 160);
 
     // The JPEG bytes with this block as their EXIF segment (an old EXIF segment
-    // is replaced). An empty block, or one too large for a JPEG segment, leaves
-    // the bytes without EXIF.
+    // is replaced). A block too large for a JPEG segment goes without its
+    // thumbnail; an empty block leaves the bytes without EXIF.
     QByteArray embedInJpeg(const QByteArray &jpeg) const;
 
 private:
+    QByteArray saveBlock() const; // "Exif\0\0" and the TIFF structure
+
     _ExifMem *mem_ = nullptr;
     _ExifData *data_ = nullptr;
 };

@@ -83,6 +83,17 @@ TEST(ExifMetadata, OrientationIsAddedWhenMissing)
     EXPECT_TRUE(exif.thumbnail().isEmpty());
 }
 
+TEST(ExifMetadata, AThumbnailTooLargeForTheSegmentIsLeftOut)
+{
+    const QByteArray jpeg = JpegWithExif(Picture(40, 30), "2022:02:03 04:05:06", 1, Picture(16, 12));
+    ExifMetadata exif = ExifMetadata::fromJpeg(jpeg);
+    exif.setThumbnail(QByteArray(70000, 'x'));
+    const ExifMetadata saved = ExifMetadata::fromJpeg(exif.embedInJpeg(jpeg));
+    EXPECT_EQ(saved.dateTime(), QStringLiteral("2022:02:03 04:05:06"));
+    EXPECT_TRUE(saved.thumbnail().isEmpty());
+    EXPECT_EQ(exif.thumbnail().size(), 70000); // the block itself keeps it
+}
+
 TEST(ExifMetadata, SegmentReplacementKeepsOtherSegments)
 {
     const QByteArray plain = EncodeJpeg(Picture(24, 24));
