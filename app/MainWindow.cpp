@@ -6,6 +6,9 @@
 #include "app/RadioGroup.h"
 
 #include "common/EngineInstaller.h"
+#include "common/FastIniFile.h"
+#include "common/FontText.h"
+#include "common/FormState.h"
 #include "common/StopFlag.h"
 #include "platform/Application.h"
 #include "platform/ButtonEdit.h"
@@ -359,6 +362,7 @@ QWidget *TForm1::buildRightHalf()
     SizePanel2 = named(page(settingsLayout), "SizePanel2");
     SizePanel2->setMinimumHeight(200);
     SizePanel2->setMaximumHeight(300);
+    SizePanel2->setProperty("sizingPanel", true);
 
     ImgView1 = named(new QFrame, "ImgView1");
     static_cast<QFrame *>(ImgView1)->setFrameShape(QFrame::StyledPanel);
@@ -373,18 +377,19 @@ QWidget *TForm1::buildRightHalf()
     previewLayout->addWidget(ImgView1, 1);
     previewLayout->addWidget(pnl5);
 
-    auto *splitter = new QSplitter(Qt::Vertical);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(SizePanel2);
-    splitter->addWidget(page(previewLayout));
-    splitter->setStretchFactor(1, 1);
+    settingsSplitter_ = new QSplitter(Qt::Vertical);
+    settingsSplitter_->setChildrenCollapsible(false);
+    settingsSplitter_->addWidget(SizePanel2);
+    settingsSplitter_->addWidget(page(previewLayout));
+    settingsSplitter_->setStretchFactor(1, 1);
 
     auto *layout = new QVBoxLayout;
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(splitter);
+    layout->addWidget(settingsSplitter_);
     SizePanel1 = named(page(layout), "SizePanel1");
     SizePanel1->setMinimumWidth(244);
     SizePanel1->setMaximumWidth(246);
+    SizePanel1->setProperty("sizingPanel", true);
     return SizePanel1;
 }
 
@@ -670,18 +675,45 @@ void TForm1::FormResize()
 
 void TForm1::restoreWindowState()
 {
+    LoadFormState(this, SettingsPath(), NotStoredTag);
+    // The splitter owns the settings area's height; hand it the restored one.
+    const int total = settingsSplitter_->height();
+    const int settings = SizePanel2->height();
+    if (total > settings)
+        settingsSplitter_->setSizes({settings, total - settings});
 }
 
 void TForm1::storeWindowState()
 {
+    SaveFormState(this, SettingsPath(), NotStoredTag);
+}
+
+QList<std::pair<QString, ButtonEdit *>> TForm1::overlayFontFields() const
+{
+    return {{QStringLiteral("e_text"), e_text}, {QStringLiteral("e_lrc"), e_lrc}, {QStringLiteral("e_time"), e_time}};
 }
 
 void TForm1::loadFonts()
 {
+    TIniFile ini(SettingsPath());
+    for (const auto &[section, field] : overlayFontFields()) {
+        const QString text = ini.ReadString(section, QStringLiteral("font"), {});
+        QFont font = field->font();
+        QColor color = field->palette().color(QPalette::Text);
+        // A bad text keeps the design font.
+        if (!text.isEmpty() && TextToFont(text, font, color)) {
+            field->setFont(font);
+            setColor(field, QPalette::Text, color);
+        }
+    }
 }
 
 void TForm1::saveFonts()
 {
+    TIniFile ini(SettingsPath());
+    for (const auto &[section, field] : overlayFontFields())
+        ini.WriteString(section, QStringLiteral("font"),
+                        FontToText(field->font(), field->palette().color(QPalette::Text)));
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

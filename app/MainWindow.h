@@ -4,10 +4,12 @@
 #include "platform/EngineLoader.h"
 
 #include <QImage>
+#include <QList>
 #include <QStringList>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class ButtonEdit;
 class QCheckBox;
@@ -20,6 +22,7 @@ class QMenu;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
 class QTabWidget;
 class QTimeEdit;
 class QTimer;
@@ -164,9 +167,11 @@ private:
     QWidget *buildShootingTimePage();
     void restoreWindowState();
     void storeWindowState();
+    QList<std::pair<QString, ButtonEdit *>> overlayFontFields() const;
     void loadFonts();
     void saveFonts();
 
+    QSplitter *settingsSplitter_ = nullptr;
     bool shown_ = false;
     bool formStateRestored_ = false;
     int runDepth_ = 0;

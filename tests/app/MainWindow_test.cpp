@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QTimer>
@@ -414,4 +415,164 @@ TEST_F(MainWindowTest, AboutButtonShowsTheAboutBoxModally)
     EXPECT_EQ(version, QStringLiteral("(Ver1.20 2017-07-11)"));
     EXPECT_EQ(owner, form.get());
     EXPECT_EQ(form->findChild<Tf_about *>(), nullptr); // freed after it closed
+}
+
+namespace {
+// A setting changed on one page, and the value it must show after a restart.
+struct SettingChange {
+    const char *name;
+    std::function<void(QWidget *)> change;
+    const char *restored; // as valueOf shows it
+};
+
+template <class W, class F>
+std::function<void(QWidget *)> on(F f)
+{
+    return [f](QWidget *w) { f(qobject_cast<W *>(w)); };
+}
+
+std::function<void(QWidget *)> spin(int v) { return on<QSpinBox>([v](QSpinBox *s) { s->setValue(v); }); }
+std::function<void(QWidget *)> text(const char *t)
+{
+    return on<QLineEdit>([t](QLineEdit *e) { e->setText(QString::fromUtf8(t)); });
+}
+std::function<void(QWidget *)> check(bool c) { return on<QCheckBox>([c](QCheckBox *b) { b->setChecked(c); }); }
+std::function<void(QWidget *)> radio(int i) { return on<QGroupBox>([i](QGroupBox *g) { SetRadioGroupIndex(g, i); }); }
+} // namespace
+
+TEST_F(MainWindowTest, SettingsOfEveryPageSurviveARestart)
+{
+    const SettingChange changes[] = {
+        // 参数设置
+        {"e_delay", spin(3500), "3500"},
+        {"cb_size", on<QComboBox>([](QComboBox *c) { c->setCurrentIndex(6); }), "指定大小"},
+        {"e_w", spin(640), "640"},
+        {"e_h", spin(480), "480"},
+        {"ck_size", check(false), "unchecked"},
+        {"ck_image", check(false), "unchecked"},
+        {"e_count", spin(20), "20"},
+        {"e_count0", spin(7), "7"},
+        // 图片水印
+        {"rg_image", radio(9), "9"},
+        {"e_x_i", spin(11), "11"},
+        {"e_y_i", spin(12), "12"},
+        {"e_sfbl", spin(150), "150"},
+        {"e_image", text("/水印/w \"1\".png"), "/水印/w \"1\".png"},
+        // 文字水印
+        {"rg_text", radio(0), "0"},
+        {"e_x_t", spin(13), "13"},
+        {"e_y_t", spin(14), "14"},
+        {"e_text", text("青禾 a;b"), "青禾 a;b"},
+        // lrc歌词
+        {"rg_lrc", radio(10), "10"},
+        {"e_x_l", spin(15), "15"},
+        {"e_y_l", spin(16), "16"},
+        // 蒙板
+        {"ck_frame", check(true), "checked"},
+        {"e_frame", text("/蒙板/m.png"), "/蒙板/m.png"},
+        // 拍摄时间
+        {"rg_time", radio(8), "8"},
+        {"e_time_x", spin(17), "17"},
+        {"e_time_y", spin(18), "18"},
+        // 其他工具
+        {"Edit1", text("12"), "12"},
+        // Tagged controls start from their design values on every run.
+        {"e_lrc", text("改过的样本"), "歌词字体"},
+        {"e_time", text("改过的字体"), "拍摄时间字体"},
+        {"Edit2", text("/v/a.mp4"), ""},
+        {"Edit5", text("info"), ""},
+    };
+    {
+        auto form = start();
+        form->setGeometry(30, 40, 950, 620);
+        for (const SettingChange &c : changes)
+            c.change(form->findChild<QWidget *>(QString::fromLatin1(c.name)));
+        form->dt1->setTime(QTime(0, 1, 2));
+        form->btn8->setToolTip(QStringLiteral("/照片/上次/"));
+        form->close();
+    }
+    auto form = start();
+    for (const SettingChange &c : changes)
+        EXPECT_EQ(valueOf(form->findChild<QWidget *>(QString::fromLatin1(c.name))), QString::fromUtf8(c.restored))
+            << c.name;
+    EXPECT_EQ(form->dt1->time(), QTime(0, 0));
+    EXPECT_EQ(form->btn8->toolTip(), QStringLiteral("/照片/上次/"));
+    EXPECT_EQ(form->geometry().size(), QSize(950, 620));
+    EXPECT_EQ(form->geometry().topLeft(), QPoint(30, 40));
+}
+
+TEST_F(MainWindowTest, OverlayFontsSurviveARestart)
+{
+    struct FontCase {
+        const char *field;
+        const char *family;
+        int pixels;
+        bool bold, italic, underline;
+        QColor color;
+    };
+    const FontCase cases[] = {
+        {"e_text", "隶书", 36, true, false, false, QColor(0, 0, 255)},
+        {"e_lrc", "微软雅黑", 18, false, true, false, QColor(12, 200, 34)},
+        {"e_time", "宋体", 11, false, false, true, QColor(255, 255, 255)},
+    };
+    {
+        auto form = start();
+        for (const FontCase &c : cases) {
+            auto *field = form->findChild<ButtonEdit *>(QString::fromLatin1(c.field));
+            QFont font(QString::fromUtf8(c.family));
+            font.setPixelSize(c.pixels);
+            font.setBold(c.bold);
+            font.setItalic(c.italic);
+            font.setUnderline(c.underline);
+            field->setFont(font);
+            QPalette palette = field->palette();
+            palette.setColor(QPalette::Text, c.color);
+            field->setPalette(palette);
+        }
+        form->close();
+    }
+    auto form = start();
+    for (const FontCase &c : cases) {
+        SCOPED_TRACE(c.field);
+        auto *field = form->findChild<ButtonEdit *>(QString::fromLatin1(c.field));
+        EXPECT_EQ(field->font().family(), QString::fromUtf8(c.family));
+        EXPECT_EQ(field->font().pixelSize(), c.pixels);
+        EXPECT_EQ(field->font().bold(), c.bold);
+        EXPECT_EQ(field->font().italic(), c.italic);
+        EXPECT_EQ(field->font().underline(), c.underline);
+        EXPECT_EQ(field->palette().color(QPalette::Text), c.color);
+    }
+}
+
+TEST_F(MainWindowTest, MissingOrBadFontTextsKeepTheDesignFonts)
+{
+    const TForm1 design;
+    dir.write("QxPhotoreel.ini", "[e_text]\nfont=\n[e_lrc]\nfont=0000FF00FFFFFFE0\n"
+                                 "[e_time]\nfont=0000FF00FFFFFFE0000C00600860000ZZ宋体\n");
+    auto form = start();
+    for (ButtonEdit *field : {form->e_text, form->e_lrc, form->e_time}) {
+        auto *original = design.findChild<ButtonEdit *>(field->objectName());
+        EXPECT_EQ(field->font(), original->font()) << field->objectName().toStdString();
+        EXPECT_EQ(field->palette().color(QPalette::Text), original->palette().color(QPalette::Text));
+    }
+}
+
+TEST_F(MainWindowTest, SettingsAreaHeightSurvivesARestart)
+{
+    int saved = 0;
+    {
+        auto form = start();
+        form->resize(900, 700);
+        QCoreApplication::processEvents();
+        auto *splitter = qobject_cast<QSplitter *>(form->SizePanel2->parentWidget());
+        ASSERT_NE(splitter, nullptr);
+        const QList<int> sizes = splitter->sizes();
+        splitter->setSizes({210, sizes[0] + sizes[1] - 210});
+        saved = form->SizePanel2->height();
+        ASSERT_EQ(saved, 210);
+        form->close();
+    }
+    auto form = start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->SizePanel2->height(), saved);
 }
