@@ -88,6 +88,41 @@ void FilterRow(const float *row, uchar *out, const Axis &axis)
     }
 }
 
+// Row accumulators. They run in fixed blocks of 16 values so the compiler
+// vectorises them at -O2 (restrict: a byte pointer could alias the floats).
+constexpr int kBlock = 16;
+
+void SetRow(float *__restrict acc, const uchar *__restrict line, float weight, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            acc[i + j] = weight * line[i + j];
+    for (; i < n; ++i)
+        acc[i] = weight * line[i];
+}
+
+void AddRow(float *__restrict acc, const uchar *__restrict line, float weight, int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            acc[i + j] += weight * line[i + j];
+    for (; i < n; ++i)
+        acc[i] += weight * line[i];
+}
+
+void AddTwoRows(float *__restrict acc, const uchar *__restrict a, float wa, const uchar *__restrict b, float wb,
+                int n)
+{
+    int i = 0;
+    for (; i + kBlock <= n; i += kBlock)
+        for (int j = 0; j < kBlock; ++j)
+            acc[i + j] += wa * a[i + j] + wb * b[i + j];
+    for (; i < n; ++i)
+        acc[i] += wa * a[i] + wb * b[i];
+}
+
 QImage FilterableCopy(const QImage &source)
 {
     if (source.depth() == 24 || (source.depth() == 32 && !source.hasAlphaChannel()))
@@ -129,14 +164,14 @@ QImage ResampleTriangle(const QImage &source, int width, int height)
     for (int y = 0; y < height; ++y) {
         const Taps &t = down.taps[y];
         const float *w = down.weights.data() + t.weightIndex;
-        std::fill(row.begin(), row.end(), 0.0f);
-        for (int k = 0; k < t.count; ++k) {
-            const uchar *line = src.constScanLine(t.first + k);
-            const float weight = w[k];
-            float *acc = row.data();
-            for (int i = 0; i < rowValues; ++i)
-                acc[i] += weight * line[i];
-        }
+        float *acc = row.data();
+        SetRow(acc, src.constScanLine(t.first), w[0], rowValues);
+        int k = 1;
+        for (; k + 1 < t.count; k += 2) // two rows a pass: half the trips through acc
+            AddTwoRows(acc, src.constScanLine(t.first + k), w[k], src.constScanLine(t.first + k + 1), w[k + 1],
+                       rowValues);
+        if (k < t.count)
+            AddRow(acc, src.constScanLine(t.first + k), w[k], rowValues);
         uchar *out = result.scanLine(y);
         if (channels == 3)
             FilterRow<3>(row.data(), out, across);
