@@ -1,6 +1,7 @@
 #include "compose/Pictures.h"
 
 #include "platform/Error.h"
+#include "platform/ExifJpegFixture.h"
 #include "platform/PictureReader.h"
 #include "support/TempDir.h"
 
@@ -203,6 +204,21 @@ TEST(Pictures, FormatsOnlyTheImagingLayerReadsLoadThroughIt)
     EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
     ExpectColour(bitmap, 7, 3, QColor(250, 240, 230));
     EXPECT_EQ(GetPictureFrameCount(path), 1);
+}
+
+TEST(Pictures, IgnoresTheExifOrientation)
+{
+    // Pictures are used as stored; the orientation tag does not turn them.
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("turned.jpg"), JpegWithExif(picture, "2017:01:01 00:00:00", 6, QImage()));
+    QImage bitmap;
+    LoadPictureFile(path, bitmap);
+    EXPECT_EQ(bitmap.size(), QSize(40, 20));
+    LoadPictureFrameImaging(path, bitmap, 0);
+    EXPECT_EQ(bitmap.size(), QSize(40, 20));
+    EXPECT_EQ(GetPictureSize(path), QSize(40, 20));
 }
 
 TEST(Pictures, StampsTheFileResolution)
