@@ -22,6 +22,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
@@ -575,4 +576,27 @@ TEST_F(MainWindowTest, SettingsAreaHeightSurvivesARestart)
     auto form = start();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->SizePanel2->height(), saved);
+}
+
+TEST_F(MainWindowTest, StartUpTimerReportsAnEngineFailureAndRunsOnce)
+{
+    int installs = 0;
+    TForm1 form;
+    form.InstallEngine = [&] {
+        ++installs;
+        throw QxError(QStringLiteral("ffmpeg初始化失败!\r\nno library"));
+    };
+    form.show();
+    for (int i = 0; i < 1000 && TestDialogs().messages.isEmpty(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("ffmpeg初始化失败!\r\nno library")});
+    EXPECT_EQ(installs, 1);
+    EXPECT_FALSE(form.Timer1->isActive());
+    EXPECT_FALSE(form.FormStateRestored());
+    form.hide();
+    form.show(); // showing again does not start the start-up step again
+    EXPECT_FALSE(form.Timer1->isActive());
 }
