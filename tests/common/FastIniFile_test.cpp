@@ -92,14 +92,17 @@ TEST(FastIniFile, CommentKeepsItsColumnWhenTheValueChanges)
 
 TEST(FastIniFile, LongCommentIsCutTo255Characters)
 {
-    TempDir dir;
-    const QByteArray comment = ";" + QByteArray(300, 'c');
-    const QString path = dir.write("a.ini", "[S]\r\nk=1 " + comment + "\r\n");
-    {
-        TFastIniFile ini(path);
-        ini.WriteString("S", "k", "2");
+    // Characters, not bytes: a cut never splits a UTF-8 sequence.
+    const QString comments[] = {";" + QString(300, 'c'), ";" + QString(300, QChar(0x6C49))};
+    for (const QString &comment : comments) {
+        TempDir dir;
+        const QString path = dir.write("a.ini", "[S]\r\nk=1 " + comment.toUtf8() + "\r\n");
+        {
+            TFastIniFile ini(path);
+            ini.WriteString("S", "k", "2");
+        }
+        EXPECT_EQ(readBytes(path), "[S]\r\nk=2 " + comment.left(255).toUtf8() + "\r\n");
     }
-    EXPECT_EQ(readBytes(path), "[S]\r\nk=2 " + comment.left(255) + "\r\n");
 }
 
 TEST(FastIniFile, ReadStripsInlineCommentsAndMatchingQuotes)
