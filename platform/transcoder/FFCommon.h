@@ -40,6 +40,15 @@ using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
+// Threads for a decoder or encoder: FFmpeg's choice, or one under
+// ThreadSanitizer, which cannot see how FFmpeg's own (uninstrumented) worker
+// threads synchronise.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr int CodecThreadCount = 1;
+#else
+inline constexpr int CodecThreadCount = 0;
+#endif
+
 FramePtr NewFrame();
 PacketPtr NewPacket();
 

@@ -92,7 +92,7 @@ void FileSource::openDecoder(StreamState &state, int streamIndex)
     Check(avcodec_parameters_to_context(state.decoder.get(), s->codecpar),
           QStringLiteral("Cannot set up the decoder"));
     state.decoder->pkt_timebase = s->time_base;
-    state.decoder->thread_count = 0;
+    state.decoder->thread_count = CodecThreadCount;
     Check(avcodec_open2(state.decoder.get(), codec, nullptr),
           QStringLiteral("Cannot open the %1 decoder").arg(QString::fromUtf8(codec->name)));
     state.done = false;

@@ -190,7 +190,7 @@ void OutputWriter::setUpVideo(const OutputOptionSet &options, const VideoParams 
     }
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    e->thread_count = 0;
+    e->thread_count = CodecThreadCount;
     Check(avcodec_open2(e, codec, nullptr),
           QStringLiteral("Cannot open the %1 encoder").arg(QString::fromUtf8(codec->name)));
 

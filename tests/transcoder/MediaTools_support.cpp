@@ -7,25 +7,72 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
 namespace {
 
+// fork/exec rather than QProcess: QProcess starts children in a way that
+// ThreadSanitizer does not follow, which blinds it to later locking.
 bool Run(const QString &program, const QStringList &arguments, QByteArray *out, QString *error)
 {
-    QProcess p;
-    p.start(program, arguments);
-    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        if (error)
-            *error = QString::fromUtf8(p.readAllStandardError());
+    std::vector<std::string> args{program.toStdString()};
+    for (const QString &a : arguments)
+        args.push_back(a.toStdString());
+    std::vector<char *> argv;
+    for (std::string &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int outPipe[2], errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0)
         return false;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(outPipe[1], 1);
+        dup2(errPipe[1], 2);
+        close(outPipe[0]);
+        close(errPipe[0]);
+        execvp(argv[0], argv.data());
+        _exit(127);
     }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    QByteArray stdoutBytes, stderrBytes;
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int openPipes = 2;
+    while (openPipes > 0) {
+        if (poll(fds, 2, -1) < 0)
+            break;
+        for (pollfd &f : fds) {
+            if (f.fd < 0 || !(f.revents & (POLLIN | POLLHUP)))
+                continue;
+            char buffer[65536];
+            const ssize_t n = read(f.fd, buffer, sizeof buffer);
+            if (n <= 0) {
+                close(f.fd);
+                f.fd = -1;
+                --openPipes;
+            } else {
+                (f.fd == fds[0].fd ? stdoutBytes : stderrBytes).append(buffer, n);
+            }
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
     if (out)
-        *out = p.readAllStandardOutput();
-    return true;
+        *out = stdoutBytes;
+    if (error)
+        *error = QString::fromUtf8(stderrBytes);
+    return pid > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
