@@ -27,16 +27,6 @@ QString textOf(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-std::string_view trimmed(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 // Index of the first ";" outside double quotes (single quotes do not protect).
 std::size_t commentStart(std::string_view value)
@@ -173,7 +163,7 @@ QString TFastIniFile::ReadString(const QString &section, const QString &ident, c
     if (stripComments_) {
         const std::size_t semicolon = commentStart(value);
         if (semicolon != std::string_view::npos)
-            value = trimmed(value.substr(0, semicolon));
+            value = TrimIniBytes(value.substr(0, semicolon));
     }
     if (stripQuotes_ && value.size() >= 2 && (value.front() == '"' || value.front() == '\'')
         && value.back() == value.front())
@@ -212,7 +202,7 @@ void TFastIniFile::WriteString(const QString &section, const QString &ident, con
         if (semicolon != std::string_view::npos) {
             column = semicolon + 1;
             comment = leadingCharacters(old.substr(semicolon), MaxCommentLength);
-            old = trimmed(old.substr(0, semicolon));
+            old = TrimIniBytes(old.substr(0, semicolon));
         }
     }
     if (old == newValue)

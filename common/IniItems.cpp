@@ -25,17 +25,6 @@ bool isBlank(unsigned char c)
     return c >= 0x01 && c <= 0x20;
 }
 
-// Trims bytes up to and including the space at both ends.
-std::string_view trimmed(std::string_view text)
-{
-    std::size_t begin = 0;
-    std::size_t end = text.size();
-    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-        ++begin;
-    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-        --end;
-    return text.substr(begin, end - begin);
-}
 
 IniLineKind classify(const std::string &text)
 {
@@ -54,6 +43,17 @@ std::string sectionName(const std::string &header)
 }
 
 } // namespace
+
+std::string_view TrimIniBytes(std::string_view text)
+{
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
+        ++begin;
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+        --end;
+    return text.substr(begin, end - begin);
+}
 
 TIniItems::TIniItems(IniCaseMode mode) : mode_(mode)
 {
@@ -237,8 +237,8 @@ void TIniItems::parseLine(int index)
         line.Kind = IniLineKind::Text;
         return;
     }
-    std::string value(trimmed(text.substr(eq + 1)));
-    std::string name(trimmed(text.substr(0, eq)));
+    std::string value(TrimIniBytes(text.substr(eq + 1)));
+    std::string name(TrimIniBytes(text.substr(0, eq)));
     line.Kind = IniLineKind::Key;
     line.Hash = HashName(name);
     line.Text = std::move(name);
@@ -337,7 +337,7 @@ int TIniItems::AddKey(TSectionItem *section, std::string_view ident)
     }
     TIniItem item;
     item.Kind = IniLineKind::Key;
-    item.Text = std::string(trimmed(ident));
+    item.Text = std::string(TrimIniBytes(ident));
     item.Hash = HashName(item.Text);
     insertLine(position, std::move(item));
     return position;

@@ -51,6 +51,9 @@ struct TStatistics {
     int Section = 0;
 };
 
+// Removes bytes up to and including the space at both ends.
+std::string_view TrimIniBytes(std::string_view text);
+
 // Sections whose key-or-text lines average this many switch key indexes on.
 inline constexpr int KeyIndexThreshold = 250;
 
