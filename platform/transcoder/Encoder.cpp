@@ -1,7 +1,6 @@
 #include "platform/transcoder/Encoder.h"
 
 #include "platform/Error.h"
-#include "platform/transcoder/FrameAdapters.h"
 
 #include <QMetaObject>
 
@@ -20,7 +19,9 @@ Encoder::~Encoder()
         std::lock_guard lock(mutex_);
         pending_.clear();
     }
-    CancelFrameRequests(this);
+    gate_->open = false;
+    // A request whose handler runs is cancelled too: this may be called from inside it.
+    CancelFrameRequests(this, true);
     joinWorkers();
     receiver_.reset(); // queued events die with it
 }
@@ -58,7 +59,7 @@ void Encoder::ClearTasks()
     tasks_.clear();
     started_.clear();
     lastError_.clear();
-    ++epoch_;
+    ++gate_->epoch;
     finished_ = true;
 }
 
@@ -117,6 +118,8 @@ int Encoder::SetOutput(int taskIndex, const QString &fileName, const TOutputOpti
         output.join = options.Join;
         if (output.options.format == QLatin1String(FrameOutputFormatName) && FrameOutputFormatRegistered()) {
             output.frameOutputId = ResolveFrameOutputId(fileName);
+            if (!output.options.pixelFormat.isEmpty() && output.options.pixelFormat != QLatin1String("bgr24"))
+                Fail(QStringLiteral("The frame output delivers bgr24 frames only."));
         } else {
             const QByteArray name = fileName.toUtf8();
             const AVOutputFormat *format =
@@ -151,14 +154,14 @@ void Encoder::StartTask(int count)
             t.join();
         workers_.clear();
         stop_ = false;
-        anyStopped_ = false;
     }
+    runEpoch_ = gate_->epoch;
     int added = 0;
     for (int i = 0; i < TaskCount(); ++i) {
         if (started_[i])
             continue;
         started_[i] = true;
-        pending_.push_back({tasks_[i], epoch_});
+        pending_.push_back({tasks_[i], runEpoch_});
         ++added;
     }
     if (added == 0 && running_ > 0)
@@ -178,8 +181,8 @@ void Encoder::Stop(bool wait)
         std::lock_guard lock(mutex_);
         pending_.clear();
     }
-    CancelFrameRequests(this);
-    if (wait && handlerDepth_ == 0) {
+    CancelFrameRequests(this, false);
+    if (wait && HandlerDepth() == 0) {
         std::vector<std::thread> threads;
         {
             std::lock_guard lock(mutex_);
@@ -198,7 +201,7 @@ void Encoder::worker()
             std::lock_guard lock(mutex_);
             if (pending_.empty() || stop_) {
                 if (--running_ == 0) {
-                    const quint64 epoch = epoch_;
+                    const quint64 epoch = runEpoch_;
                     const bool stopped = stop_;
                     post(epoch, [this, stopped] {
                         TTerminateInfo info;
@@ -230,17 +233,15 @@ void Encoder::runOne(const Pending &task)
     environment.progress = [this, epoch](const TProgressInfo &info) {
         post(epoch, [this, info] {
             if (OnProgress) {
-                ++handlerDepth_;
-                struct Leave {
-                    int &depth;
-                    ~Leave() { --depth; }
-                } leave{handlerDepth_};
+                HandlerScope scope;
                 OnProgress(this, &info);
             }
         });
     };
-    environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input); };
-    environment.openFrameOutput = [this](const TaskOutput &output) { return OpenFrameOutput(this, output); };
+    environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input, stop_); };
+    environment.openFrameOutput = [this, gate = std::shared_ptr<const EventGate>(gate_), epoch](const TaskOutput &output) {
+        return OpenFrameOutput(this, output, gate, epoch);
+    };
 
     TTerminateInfo info;
     info.TaskIndex = index;
@@ -263,11 +264,7 @@ void Encoder::deliverTerminate(const TTerminateInfo &info)
         lastError_ = info.ExceptionMsg;
     if (!OnTerminate)
         return;
-    ++handlerDepth_;
-    struct Leave {
-        int &depth;
-        ~Leave() { --depth; }
-    } leave{handlerDepth_};
+    HandlerScope scope;
     OnTerminate(this, info);
 }
 
@@ -277,8 +274,8 @@ void Encoder::post(quint64 epoch, std::function<void()> call)
     // tasks dropped by ClearTasks (an older epoch) are not delivered.
     QMetaObject::invokeMethod(
         receiver_.get(),
-        [this, epoch, call = std::move(call)] {
-            if (epoch == epoch_)
+        [gate = gate_, epoch, call = std::move(call)] {
+            if (gate->open && epoch == gate->epoch)
                 call();
         },
         Qt::QueuedConnection);

@@ -4,6 +4,7 @@
 // delivers their events in the GUI thread through queued calls.
 
 #include "platform/transcoder/Decoder.h"
+#include "platform/transcoder/FrameAdapters.h"
 #include "platform/transcoder/TaskRunner.h"
 #include "platform/transcoder/Transcoder.h"
 
@@ -42,16 +43,16 @@ private:
     std::vector<bool> started_;
     QString lastError_;
     bool finished_ = true;
-    quint64 epoch_ = 0;   // events of an older epoch are dropped on delivery
-    int handlerDepth_ = 0; // > 0 while one of our handlers runs
+    // Events of an older epoch (tasks since cleared) are dropped on delivery.
+    std::shared_ptr<EventGate> gate_ = std::make_shared<EventGate>();
     ::Decoder decoder_;
 
     std::atomic<bool> stop_{false};
     std::mutex mutex_; // guards pending_ and running_
     std::deque<Pending> pending_;
     int running_ = 0;
+    quint64 runEpoch_ = 0;
     std::vector<std::thread> workers_;
-    bool anyStopped_ = false;
 
     std::unique_ptr<QObject> receiver_; // lives in the GUI thread
 

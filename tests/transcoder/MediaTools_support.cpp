@@ -84,6 +84,37 @@ void RunFfmpeg(const QStringList &arguments)
         << arguments.join(' ').toStdString() << "\n" << error.toStdString();
 }
 
+QColor PictureColourAt(const QString &path, double seconds)
+{
+    QByteArray rgb;
+    QString error;
+    const bool ok = Run("ffmpeg",
+                        {"-v", "error", "-nostdin", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+                         "-vf", "crop=iw/4:ih/4,scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                        &rgb, &error);
+    if (!ok || rgb.size() != 3) {
+        ADD_FAILURE() << "cannot read a picture of " << path.toStdString() << " at " << seconds << ": "
+                      << error.toStdString();
+        return {};
+    }
+    return QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2]));
+}
+
+double MaxVolumeDb(const QString &path, double start, double length)
+{
+    QString report;
+    Run("ffmpeg",
+        {"-v", "info", "-nostdin", "-ss", QString::number(start), "-t", QString::number(length), "-i", path, "-af",
+         "volumedetect", "-vn", "-f", "null", "-"},
+        nullptr, &report);
+    const qsizetype at = report.indexOf("max_volume:");
+    if (at < 0) {
+        ADD_FAILURE() << "no volume report for " << path.toStdString();
+        return 0;
+    }
+    return report.mid(at + 11).trimmed().section(' ', 0, 0).toDouble();
+}
+
 bool RunFfmpegText(const QStringList &inputs, const QStringList &inputTexts, const QString &outputText,
                    const QString &output, QString *error)
 {

@@ -3,6 +3,7 @@
 // Helpers of the transcoder tests: media made with the ffmpeg command-line
 // tool, stream facts read with ffprobe, and waiting for GUI-thread events.
 
+#include <QColor>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,12 @@
 
 // Runs ffmpeg with the arguments ("-y -v error" in front); fails the test on error.
 void RunFfmpeg(const QStringList &arguments);
+// The colour (r, g, b) at the centre of the picture shown at `seconds`.
+QColor PictureColourAt(const QString &path, double seconds);
+
+// The loudest sample (dB) of the sound between start and start + length seconds.
+double MaxVolumeDb(const QString &path, double start, double length);
+
 // Runs ffmpeg with an option text split as the transcoder splits it.
 bool RunFfmpegText(const QStringList &inputs, const QStringList &inputTexts, const QString &outputText,
                    const QString &output, QString *error = nullptr);
