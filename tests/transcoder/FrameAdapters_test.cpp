@@ -267,6 +267,70 @@ TEST_F(FrameAdapters, DestroyingTheAdapterEndsItsStream)
     EXPECT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg.toStdString();
 }
 
+TEST_F(FrameAdapters, DestroyingTheAdapterCancelsAWaitingRequest)
+{
+    addFrameTask(64, 48, dir.file("adapter_waiting.mp4"), " -c:v mpeg4 ");
+    int calls = 0;
+    input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &, PInputFrameInfo) {
+        ++calls;
+        return 0;
+    };
+    encoder->StartTask(1);
+    QThread::msleep(300); // the first request waits, unserved
+    input.reset();
+    ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Exception);
+}
+
+class FrameOutputTasks : public FrameAdapters {
+protected:
+    std::unique_ptr<TFrameOutputAdapter> frames = QxTranscoderLibrary()->CreateFrameOutputAdapter();
+    int written = 0;
+
+    void addRawTask()
+    {
+        const QString video = MakeVideo(dir.file("long.mp4"), 8, 160, 120, 25, false);
+        ASSERT_EQ(encoder->AddTask(video, TInputOptions()), 0);
+        TOutputOptions out;
+        out.Options = " -r 25 -f rawrgb -c:v rawvideo -pix_fmt bgr24";
+        ASSERT_EQ(encoder->SetOutput(0, QString::number(frames->Id()), out), 0);
+        frames->OnWriteFrame = [this](TFrameOutputAdapter *, POutputFrameInfo) { ++written; };
+        encoder->OnTerminate = [this](TFFEncoder *, const TTerminateInfo &info) { ends.push_back(info); };
+    }
+};
+
+TEST_F(FrameOutputTasks, AWaitingStopNeverWaitsForTheGuiThread)
+{
+    addRawTask();
+    encoder->StartTask(1);
+    QThread::msleep(300); // frames pile up unhandled and the conversion thread waits
+    encoder->Stop(true);
+    ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Finished);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, 200);
+}
+
+TEST_F(FrameOutputTasks, DestroyingTheAdapterMidTaskDropsTheRestOfTheFrames)
+{
+    addRawTask();
+    encoder->StartTask(1);
+    int writtenBeforeReset = -1;
+    ASSERT_TRUE(WaitFor([&] {
+        if (written >= 3 && frames) {
+            writtenBeforeReset = written;
+            frames.reset();
+        }
+        return encoder->Finished();
+    }));
+    EXPECT_EQ(written, writtenBeforeReset);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Exception);
+}
+
 TEST_F(FrameAdapters, OnlyLiveAdaptersAreNamedByTheirIds)
 {
     TInputOptions in;
