@@ -1,0 +1,39 @@
+#include "app/CacheNames.h"
+
+#include <QCryptographicHash>
+
+QString Md5Text(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString SoundListText(const QStringList &sounds)
+{
+    QString text;
+    for (const QString &sound : sounds)
+        text += sound + QStringLiteral("\r\n");
+    return text;
+}
+
+QString SoundCacheName(const QString &workFolder, const QStringList &sounds)
+{
+    return workFolder + QStringLiteral("mp3/") + Md5Text(SoundListText(sounds)) + QStringLiteral(".mp3");
+}
+
+QString MergedLyricsName(const QString &soundCache)
+{
+    const qsizetype dot = soundCache.lastIndexOf('.');
+    const qsizetype slash = soundCache.lastIndexOf('/');
+    const QString base = dot > slash ? soundCache.left(dot) : soundCache;
+    return base + QStringLiteral(".lrc");
+}
+
+QString ClipCacheFolder(const QString &workFolder)
+{
+    return workFolder + QStringLiteral("images/");
+}
+
+QString ClipCacheName(const QString &workFolder, const QString &picturePath)
+{
+    return ClipCacheFolder(workFolder) + Md5Text(picturePath) + QStringLiteral(".gif");
+}

@@ -1,0 +1,131 @@
+#include "compose/FrameComposer.h"
+
+#include "compose/Lyrics.h"
+#include "compose/PictureFit.h"
+#include "compose/Pictures.h"
+#include "compose/TextOverlay.h"
+#include "platform/Text.h"
+
+#include <QFileInfo>
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+bool fileExists(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+// Copies the rows of a 24-bit picture into a 24-bit target of the same size.
+void copyPixels(QImage &target, const QImage &source)
+{
+    if (target.size() != source.size() || target.format() != QImage::Format_BGR888 ||
+        source.format() != QImage::Format_BGR888) {
+        target = source.convertToFormat(QImage::Format_BGR888);
+        return;
+    }
+    const size_t rowBytes = size_t(source.width()) * 3;
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(target.scanLine(y), source.constScanLine(y), rowBytes);
+}
+
+} // namespace
+
+TFrameComposer::TFrameComposer(TSlideshowFrameSettings settings)
+    : settings_(std::move(settings)), MaskBitmap(settings_.mask)
+{
+}
+
+void TFrameComposer::BeginSlot(int pictureIndex)
+{
+    const QString picture = settings_.pictures.value(pictureIndex);
+    shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
+    LoadPictureFile(picture, FrameBitmap, QImage::Format_BGR888, true);
+    FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
+}
+
+void TFrameComposer::ComposeFrame(QImage &target, int frameNumber)
+{
+    copyPixels(target, FrameBitmap);
+
+    QList<OverlayLayer> layers;
+    addMask(layers);
+    addWatermark(layers);
+    addText(layers);
+    if (!shootingTime_.isEmpty())
+        layers << OverlayLayer::Text(shootingTime_, settings_.timeFont, settings_.timePlace);
+    addLyric(layers, frameNumber);
+    ComposeOverlays(target, layers);
+}
+
+void TFrameComposer::addMask(QList<OverlayLayer> &layers)
+{
+    if (!settings_.useMask || !fileExists(settings_.maskPath))
+        return;
+    if (settings_.maskFrameCount > 1) {
+        float dpi = 0;
+        LoadPictureFrameGdip(settings_.maskPath, MaskBitmap, dpi, MaskFrameIndex);
+        if (++MaskFrameIndex >= settings_.maskFrameCount)
+            MaskFrameIndex = 0;
+    }
+    if (MaskBitmap.size() != settings_.frameSize)
+        StretchBitmap(MaskBitmap, settings_.frameSize.width(), settings_.frameSize.height());
+    layers << OverlayLayer::Mask(MaskBitmap);
+}
+
+void TFrameComposer::addWatermark(QList<OverlayLayer> &layers)
+{
+    // Nothing is drawn at "无", so nothing is read for it either.
+    if (settings_.watermarkPlace.position == opNone || !fileExists(settings_.watermarkPath))
+        return;
+    const double factor = settings_.watermarkScalePercent / 100.0;
+    if (settings_.watermarkFrameCount > 1) {
+        float dpi = 0;
+        LoadPictureFrameGdip(settings_.watermarkPath, WatermarkBitmap, dpi, WatermarkFrameIndex);
+        ScaleBitmap(WatermarkBitmap, factor);
+        if (++WatermarkFrameIndex >= settings_.watermarkFrameCount)
+            WatermarkFrameIndex = 0;
+    } else if (WatermarkBitmap.width() == 0 || WatermarkBitmap.height() == 0) {
+        LoadPictureFile(settings_.watermarkPath, WatermarkBitmap, QImage::Format_BGR888, true);
+        ScaleBitmap(WatermarkBitmap, factor);
+    }
+    layers << OverlayLayer::Bitmap(WatermarkBitmap, settings_.watermarkPlace);
+}
+
+void TFrameComposer::addText(QList<OverlayLayer> &layers)
+{
+    if (TrimBlanks(settings_.text).isEmpty())
+        return;
+    if (TextBitmap.width() == 0 || TextBitmap.height() == 0)
+        RenderTextBitmap(TextBitmap, settings_.textFont.font, settings_.textFont.color, settings_.text);
+    layers << OverlayLayer::Bitmap(TextBitmap, settings_.textPlace);
+}
+
+void TFrameComposer::addLyric(QList<OverlayLayer> &layers, int frameNumber)
+{
+    if (settings_.lyricLines.isEmpty())
+        return;
+    const QString line = FindLrcLine(settings_.lyricLines, LyricTimeMs(frameNumber, settings_.frameTime));
+    if (line.isEmpty())
+        return;
+    // A line stays on for many frames; it is drawn again only when it changes.
+    if (line != lyricText_ || LyricBitmap.isNull()) {
+        RenderTextBitmap(LyricBitmap, settings_.lyricFont.font, settings_.lyricFont.color, line);
+        lyricText_ = line;
+    }
+    layers << OverlayLayer::Bitmap(LyricBitmap, settings_.lyricPlace);
+}
+
+qint32 TFrameComposer::LyricTimeMs(int frameNumber, int64_t frameTime)
+{
+    const int64_t us = int64_t(frameNumber) * frameTime;
+    int64_t ms = us / 1000;
+    const int64_t rest = us % 1000;
+    if (rest > 500 || (rest == 500 && ms % 2 != 0))
+        ++ms;
+    if (ms > std::numeric_limits<qint32>::max())
+        return std::numeric_limits<qint32>::max();
+    return qint32(ms);
+}

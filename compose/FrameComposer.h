@@ -1,0 +1,83 @@
+#pragma once
+
+#include "compose/FrameOverlays.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+// What a slideshow run draws on its frames, taken from the main window when
+// the run starts (its settings are locked while it runs).
+struct TSlideshowFrameSettings {
+    QSize frameSize;       // OutputWidth × OutputHeight
+    int64_t frameTime = 0; // microseconds per frame
+    QStringList pictures;  // the picture list, in slideshow order
+
+    bool useMask = false;
+    QString maskPath;
+    QImage mask;           // the mask as loaded when the run started
+    int maskFrameCount = 0;
+
+    QString watermarkPath; // trimmed; empty: no picture watermark
+    int watermarkFrameCount = 0;
+    int watermarkScalePercent = 100;
+    OverlayPlace watermarkPlace;
+
+    QString text;          // the text watermark; nothing when it trims to empty
+    OverlayFont textFont;
+    OverlayPlace textPlace;
+
+    // The shooting time of a picture file; not set: no shooting time.
+    std::function<QString(const QString &picture)> shootingTime;
+    OverlayFont timeFont;
+    OverlayPlace timePlace;
+
+    QStringList lyricLines;
+    OverlayFont lyricFont;
+    OverlayPlace lyricPlace;
+};
+
+// Composes the frames of one slideshow run: the slot's picture fitted to the
+// frame, then the mask, the picture watermark, the text watermark, the
+// shooting time and the lyric line. What stays the same for a whole slot
+// (the fitted picture, its shooting time) is read once per slot; the
+// watermark and text bitmaps once per run, unless the watermark file is
+// animated; an animated mask or watermark steps one frame per output frame.
+class TFrameComposer {
+public:
+    explicit TFrameComposer(TSlideshowFrameSettings settings);
+
+    // Loads picture `pictureIndex` (0-based) for the slot that begins.
+    void BeginSlot(int pictureIndex);
+    // The shooting time of the slot's picture (empty when there is none).
+    const QString &ShootingTime() const { return shootingTime_; }
+
+    // Draws output frame `frameNumber` (counted from 1) into `target`. A target
+    // of the frame size in 24-bit is drawn on in place; any other is replaced.
+    void ComposeFrame(QImage &target, int frameNumber);
+
+    // The lyric lookup time of a frame: one frame time after its own time
+    // stamp, in milliseconds rounded to the nearest (a half to even).
+    static qint32 LyricTimeMs(int frameNumber, int64_t frameTime);
+
+private:
+    void addMask(QList<OverlayLayer> &layers);
+    void addWatermark(QList<OverlayLayer> &layers);
+    void addText(QList<OverlayLayer> &layers);
+    void addLyric(QList<OverlayLayer> &layers, int frameNumber);
+
+    TSlideshowFrameSettings settings_;
+    QImage FrameBitmap; // the slot's picture, fitted
+    QImage MaskBitmap;
+    QImage WatermarkBitmap;
+    QImage TextBitmap;
+    QImage LyricBitmap;
+    QString lyricText_; // the line LyricBitmap shows
+    QString shootingTime_;
+    int MaskFrameIndex = 0;
+    int WatermarkFrameIndex = 0;
+};
