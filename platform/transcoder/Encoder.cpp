@@ -240,7 +240,7 @@ void Encoder::runOne(const Pending &task)
     };
     environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input, stop_); };
     environment.openFrameOutput = [this, gate = std::shared_ptr<const EventGate>(gate_), epoch](const TaskOutput &output) {
-        return OpenFrameOutput(this, output, gate, epoch);
+        return OpenFrameOutput(this, output, stop_, gate, epoch);
     };
 
     TTerminateInfo info;

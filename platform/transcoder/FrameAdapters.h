@@ -32,7 +32,7 @@ struct EventGate {
 // Opened on the conversion thread when a task starts; `owner` identifies the
 // encoder for CancelFrameRequests.
 std::unique_ptr<MediaSource> OpenFrameInput(const void *owner, const TaskInput &input, const std::atomic<bool> &stop);
-OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output,
+OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &stop,
                                         std::shared_ptr<const EventGate> gate, quint64 epoch);
 
 // Cancels the owner's frame requests that no handler has taken yet; with

@@ -54,7 +54,7 @@ struct InFlight {
 
 std::unique_ptr<TFrameOutputAdapter> CreateFrameOutputAdapter() { return std::make_unique<FrameOutputAdapter>(); }
 
-OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output,
+OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &stop,
                                         std::shared_ptr<const EventGate> gate, quint64 epoch)
 {
     auto channel = FindOutputChannel(output.frameOutputId);
@@ -65,7 +65,8 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
     {
         std::lock_guard lock(channel->mutex);
         channel->owner = owner;
-        channel->cancelled = false;
+        // A stop that came before this point found no owner to cancel.
+        channel->cancelled = stop;
     }
     auto written = std::make_shared<int64_t>(0);
     return [channel, gate = std::move(gate), epoch, written](const AVFrame *frame) {

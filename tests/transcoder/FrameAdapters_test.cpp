@@ -291,7 +291,8 @@ protected:
 
     void addRawTask()
     {
-        const QString video = MakeVideo(dir.file("long.mp4"), 8, 160, 120, 25, false);
+        const QString video = QFile::exists(dir.file("long.mp4")) ? dir.file("long.mp4")
+                                                                   : MakeVideo(dir.file("long.mp4"), 8, 160, 120, 25, false);
         ASSERT_EQ(encoder->AddTask(video, TInputOptions()), 0);
         TOutputOptions out;
         out.Options = " -r 25 -f rawrgb -c:v rawvideo -pix_fmt bgr24";
@@ -312,6 +313,18 @@ TEST_F(FrameOutputTasks, AWaitingStopNeverWaitsForTheGuiThread)
     EXPECT_FALSE(ends[0].Finished);
     EXPECT_GT(written, 0);
     EXPECT_LT(written, 200);
+}
+
+TEST_F(FrameOutputTasks, AStopRightAfterTheStartNeverWaitsForTheGuiThread)
+{
+    addRawTask();
+    for (int i = 0; i < 5; ++i) {
+        encoder->StartTask(1);
+        encoder->Stop(true);
+        ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+        encoder->ClearTasks();
+        addRawTask();
+    }
 }
 
 TEST_F(FrameOutputTasks, DestroyingTheAdapterMidTaskDropsTheRestOfTheFrames)
