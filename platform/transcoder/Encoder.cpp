@@ -2,12 +2,12 @@
 
 #include "platform/Error.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <exception>
 
-Encoder::Encoder()
-    : decoder_([this](const QString &error) { lastError_ = error; }), receiver_(std::make_unique<QObject>())
+Encoder::Encoder() : decoder_([this](const QString &error) { lastError_ = error; })
 {
     InstallFFmpegLog();
 }
@@ -22,8 +22,7 @@ Encoder::~Encoder()
     gate_->open = false;
     // A request whose handler runs is cancelled too: this may be called from inside it.
     CancelFrameRequests(this, true);
-    joinWorkers();
-    receiver_.reset(); // queued events die with it
+    joinWorkers(); // events still queued find the gate closed
 }
 
 template <typename F> int Encoder::guarded(F &&f)
@@ -148,6 +147,8 @@ void Encoder::RemoveTask(int taskIndex)
 
 void Encoder::StartTask(int count)
 {
+    if (!QCoreApplication::instance())
+        throw QxError(QStringLiteral("The encoder needs an application object for its events."));
     std::lock_guard lock(mutex_);
     if (running_ == 0) {
         for (std::thread &t : workers_)
@@ -207,11 +208,17 @@ void Encoder::worker()
                         TTerminateInfo info;
                         info.TaskIndex = -1;
                         info.Finished = !stopped;
-                        // The flag turns true only after the last event, even when the handler raises.
+                        // The flag turns true only after the last event, even when the
+                        // handler raises; not at all when the handler destroyed the encoder.
                         struct SetFinished {
                             Encoder *e;
-                            ~SetFinished() { e->finished_ = true; }
-                        } setFinished{this};
+                            std::shared_ptr<EventGate> gate;
+                            ~SetFinished()
+                            {
+                                if (gate->open)
+                                    e->finished_ = true;
+                            }
+                        } setFinished{this, gate_};
                         deliverTerminate(info);
                     });
                 }
@@ -271,9 +278,11 @@ void Encoder::deliverTerminate(const TTerminateInfo &info)
 void Encoder::post(quint64 epoch, std::function<void()> call)
 {
     // Queued, never blocking: the conversion thread goes on at once. Events of
-    // tasks dropped by ClearTasks (an older epoch) are not delivered.
+    // tasks dropped by ClearTasks (an older epoch) or of a destroyed encoder
+    // are not delivered. The application object outlives every encoder, so a
+    // handler may destroy its encoder.
     QMetaObject::invokeMethod(
-        receiver_.get(),
+        QCoreApplication::instance(),
         [gate = gate_, epoch, call = std::move(call)] {
             if (gate->open && epoch == gate->epoch)
                 call();

@@ -8,8 +8,6 @@
 #include "platform/transcoder/TaskRunner.h"
 #include "platform/transcoder/Transcoder.h"
 
-#include <QObject>
-
 #include <atomic>
 #include <deque>
 #include <functional>
@@ -53,8 +51,6 @@ private:
     int running_ = 0;
     quint64 runEpoch_ = 0;
     std::vector<std::thread> workers_;
-
-    std::unique_ptr<QObject> receiver_; // lives in the GUI thread
 
     TaskInput makeInput(const QString &fileName, const TInputOptions &options);
     void worker();

@@ -188,6 +188,21 @@ TEST_F(EncoderTasks, DestroyingARunningEncoderStopsItsTask)
     WaitFor([] { return false; }, 100);
 }
 
+TEST_F(EncoderTasks, AnEndHandlerMayDestroyItsEncoder)
+{
+    for (int i = 0; i < 2; ++i)
+        ASSERT_EQ(addTask(clip, "", dir->file(QStringLiteral("handler%1.wav").arg(i)), ""), i);
+    QList<int> ended;
+    encoder->OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) {
+        ended << info.TaskIndex;
+        encoder.reset();
+    };
+    encoder->StartTask(1);
+    ASSERT_TRUE(WaitFor([&] { return !encoder; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(ended, QList<int>{0});
+}
+
 TEST(TranscoderLibrary, IsReachedThroughItsEntryAlone)
 {
     void *handle = dlopen(QX_TRANSCODER_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
