@@ -13,6 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 namespace {
 
@@ -52,6 +56,27 @@ TEST_F(EncoderTasks, AMissingInputFailsAtOnceWithItsName)
     EXPECT_LT(encoder->AddTask(dir->file("nothing.mp4"), in), 0);
     EXPECT_TRUE(encoder->LastErrorMessage().contains("nothing.mp4")) << encoder->LastErrorMessage().toStdString();
     EXPECT_EQ(encoder->TaskCount(), 0);
+}
+
+TEST_F(EncoderTasks, FFmpegsOwnMessagesGoToTheLastErrorNotTheTerminal)
+{
+    const QString broken = dir->write("broken.mp4", QByteArray("\0\0\0\x0c" "ftypisom") + QByteArray(3000, '\0'));
+    fflush(stderr);
+    const int savedStderr = dup(2);
+    const QString captured = dir->file("stderr.txt");
+    const int capture = ::open(captured.toUtf8().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(capture, 2);
+    const int index = encoder->AddTask(broken, TInputOptions());
+    fflush(stderr);
+    dup2(savedStderr, 2);
+    ::close(capture);
+    ::close(savedStderr);
+
+    EXPECT_LT(index, 0);
+    EXPECT_TRUE(encoder->LastErrorMessage().contains("moov atom not found")) << encoder->LastErrorMessage().toStdString();
+    QFile f(captured);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray());
 }
 
 TEST_F(EncoderTasks, BadOptionTextsAndOutputsFailWithAReadableText)

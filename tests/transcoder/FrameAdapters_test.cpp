@@ -116,6 +116,27 @@ TEST_F(FrameAdapters, ASlideshowTaskHoldsEachPictureUntilTheNextTime)
     EXPECT_TRUE(Near(PictureColourAt(output, 9.9), colours[4]));
 }
 
+TEST_F(FrameAdapters, AnOddSizedGifStyleTaskGetsTheEvenOutputSize)
+{
+    const QString output = dir.file("gif.mp4");
+    addFrameTask(101, 75, output, " -s 102x76 -qscale 4 ");
+    input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo info) {
+        if (info->FrameNumber > 4)
+            return -1;
+        Fill(canvas, info->FrameNumber % 2 ? Qt::red : Qt::blue);
+        info->Timestamp = (info->FrameNumber - 1) * 125000LL;
+        return 0;
+    };
+    runToEnd();
+    ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg.toStdString();
+    const ProbedFile file = Probe(output, true);
+    ASSERT_EQ(file.streams.size(), 1u);
+    EXPECT_EQ(file.streams[0].codec, "h264");
+    EXPECT_EQ(file.streams[0].width, 102);
+    EXPECT_EQ(file.streams[0].height, 76);
+    EXPECT_NEAR(file.duration, 0.5, 0.07);
+}
+
 TEST_F(FrameAdapters, TimesThatDoNotRiseAreMovedPastThePreviousOne)
 {
     const QString output = dir.file("rising.avi");
