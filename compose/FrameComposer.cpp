@@ -40,10 +40,32 @@ TFrameComposer::TFrameComposer(TSlideshowFrameSettings settings)
 
 void TFrameComposer::BeginSlot(int pictureIndex)
 {
+    if (pictureIndex == preparedIndex_) {
+        FrameBitmap.swap(preparedBitmap_);
+        shootingTime_ = preparedTime_;
+        preparedIndex_ = -1;
+        return;
+    }
     const QString picture = settings_.pictures.value(pictureIndex);
     shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
     LoadPictureFile(picture, FrameBitmap, QImage::Format_BGR888, true);
     FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
+}
+
+void TFrameComposer::PrepareSlot(int pictureIndex)
+{
+    if (pictureIndex == preparedIndex_ || pictureIndex < 0 || pictureIndex >= settings_.pictures.size())
+        return;
+    preparedIndex_ = -1;
+    const QString picture = settings_.pictures[pictureIndex];
+    try {
+        preparedTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
+        LoadPictureFile(picture, preparedBitmap_, QImage::Format_BGR888, true);
+        FitBitmapToFrame(preparedBitmap_, settings_.frameSize.width(), settings_.frameSize.height());
+        preparedIndex_ = pictureIndex;
+    } catch (const std::exception &) {
+        preparedBitmap_ = QImage();
+    }
 }
 
 void TFrameComposer::ComposeFrame(QImage &target, int frameNumber)

@@ -47,12 +47,19 @@ struct TSlideshowFrameSettings {
 // (the fitted picture, its shooting time) is read once per slot; the
 // watermark and text bitmaps once per run, unless the watermark file is
 // animated; an animated mask or watermark steps one frame per output frame.
+// Everything runs in the GUI thread.
 class TFrameComposer {
 public:
     explicit TFrameComposer(TSlideshowFrameSettings settings);
 
-    // Loads picture `pictureIndex` (0-based) for the slot that begins.
+    // Loads picture `pictureIndex` (0-based) for the slot that begins, or
+    // takes it from PrepareSlot.
     void BeginSlot(int pictureIndex);
+    // Reads a later slot's picture ahead, while the encoder is busy with the
+    // frames before it. A picture that cannot be read now is left for
+    // BeginSlot, which reports it.
+    void PrepareSlot(int pictureIndex);
+    int PictureCount() const { return int(settings_.pictures.size()); }
     // The shooting time of the slot's picture (empty when there is none).
     const QString &ShootingTime() const { return shootingTime_; }
 
@@ -78,6 +85,10 @@ private:
     QImage LyricBitmap;
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
+    // The picture read ahead (index -1: none).
+    int preparedIndex_ = -1;
+    QImage preparedBitmap_;
+    QString preparedTime_;
     int MaskFrameIndex = 0;
     int WatermarkFrameIndex = 0;
 };

@@ -100,6 +100,42 @@ TEST(FrameComposer, TheSlotPictureAndItsShootingTimeAreReadOncePerSlot)
     EXPECT_EQ(asked, 1);
 }
 
+TEST(FrameComposer, APreparedSlotIsTakenAndAFailedPreparationIsLeftToTheSlot)
+{
+    TempDir dir;
+    const QString a = savePicture(dir, "a.png", Qt::blue);
+    const QString b = savePicture(dir, "b.png", Qt::green);
+    TSlideshowFrameSettings s = baseSettings({a, b});
+    int asked = 0;
+    s.shootingTime = [&](const QString &picture) {
+        ++asked;
+        return picture;
+    };
+    TFrameComposer composer(std::move(s));
+    EXPECT_EQ(composer.PictureCount(), 2);
+    composer.PrepareSlot(1);
+    composer.PrepareSlot(1); // once only
+    ASSERT_TRUE(QFile::remove(b));
+    composer.BeginSlot(1);
+    EXPECT_EQ(composer.ShootingTime(), b);
+    QImage frame;
+    composer.ComposeFrame(frame, 1);
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(Qt::green));
+    EXPECT_EQ(asked, 1);
+
+    // Another slot than the prepared one is read when it begins.
+    composer.PrepareSlot(0);
+    EXPECT_THROW(composer.BeginSlot(1), std::exception); // b is gone
+    composer.BeginSlot(0);
+    composer.ComposeFrame(frame, 2);
+    EXPECT_EQ(frame.pixelColor(10, 10), QColor(Qt::blue));
+    EXPECT_EQ(asked, 3);
+
+    // A preparation that fails keeps nothing; the slot reports the failure.
+    composer.PrepareSlot(1);
+    EXPECT_THROW(composer.BeginSlot(1), std::exception);
+}
+
 TEST(FrameComposer, WatermarkAndTextAreDrawnAndAVanishedWatermarkIsSkipped)
 {
     TempDir dir;
