@@ -15,6 +15,7 @@ Encoder::Encoder() : decoder_([this](const QString &error) { lastError_ = error;
 Encoder::~Encoder()
 {
     stop_ = true;
+    cancel_ = true;
     {
         std::lock_guard lock(mutex_);
         pending_.clear();
@@ -155,6 +156,7 @@ void Encoder::StartTask(int count)
             t.join();
         workers_.clear();
         stop_ = false;
+        cancel_ = false;
     }
     runEpoch_ = gate_->epoch;
     int added = 0;
@@ -182,8 +184,11 @@ void Encoder::Stop(bool wait)
         std::lock_guard lock(mutex_);
         pending_.clear();
     }
+    if (!wait)
+        return; // the frame handler is still asked, so it can end the stream itself
+    cancel_ = true;
     CancelFrameRequests(this, false);
-    if (wait && HandlerDepth() == 0) {
+    if (HandlerDepth() == 0) {
         std::vector<std::thread> threads;
         {
             std::lock_guard lock(mutex_);
@@ -245,9 +250,9 @@ void Encoder::runOne(const Pending &task)
             }
         });
     };
-    environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input, stop_); };
+    environment.openFrameInput = [this](const TaskInput &input) { return OpenFrameInput(this, input, cancel_); };
     environment.openFrameOutput = [this, gate = std::shared_ptr<const EventGate>(gate_), epoch](const TaskOutput &output) {
-        return OpenFrameOutput(this, output, stop_, gate, epoch);
+        return OpenFrameOutput(this, output, cancel_, gate, epoch);
     };
 
     TTerminateInfo info;

@@ -46,6 +46,9 @@ private:
     ::Decoder decoder_;
 
     std::atomic<bool> stop_{false};
+    // Set by a waiting stop and the destructor: the GUI thread will not answer
+    // frame requests any more, so none may be posted or waited for.
+    std::atomic<bool> cancel_{false};
     std::mutex mutex_; // guards pending_ and running_
     std::deque<Pending> pending_;
     int running_ = 0;

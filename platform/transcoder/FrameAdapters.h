@@ -30,9 +30,10 @@ struct EventGate {
 };
 
 // Opened on the conversion thread when a task starts; `owner` identifies the
-// encoder for CancelFrameRequests.
-std::unique_ptr<MediaSource> OpenFrameInput(const void *owner, const TaskInput &input, const std::atomic<bool> &stop);
-OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &stop,
+// encoder for CancelFrameRequests; once `cancel` is set no request is posted
+// and no frame output waits for the GUI thread.
+std::unique_ptr<MediaSource> OpenFrameInput(const void *owner, const TaskInput &input, const std::atomic<bool> &cancel);
+OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &cancel,
                                         std::shared_ptr<const EventGate> gate, quint64 epoch);
 
 // Cancels the owner's frame requests that no handler has taken yet; with

@@ -95,8 +95,8 @@ void ServeFrameRequest(const std::shared_ptr<FrameInputChannel> &c, quint64 seri
 class FrameInputSource final : public MediaSource {
 public:
     FrameInputSource(std::shared_ptr<FrameInputChannel> channel, const InputOptionSet &options,
-                     const void *owner, const std::atomic<bool> &stop)
-        : channel_(std::move(channel)), stop_(stop), owner_(owner)
+                     const void *owner, const std::atomic<bool> &cancel)
+        : channel_(std::move(channel)), cancel_(cancel), owner_(owner)
     {
         params_.width = options.width;
         params_.height = options.height;
@@ -124,6 +124,7 @@ public:
     }
 
     bool hasVideo() const override { return true; }
+    bool asksAfterStop() const override { return true; }
     bool hasAudio() const override { return false; }
     VideoParams videoParams() const override { return params_; }
     AudioParams audioParams() const override { return {}; }
@@ -139,7 +140,7 @@ public:
             Fail(QStringLiteral("The frame input needs an application object."));
         const int number = ++frameNumber_;
         std::unique_lock lock(channel_->mutex);
-        if (stop_ || !channel_->alive)
+        if (cancel_ || !channel_->alive)
             return end();
         channel_->info.Timestamp = av_rescale(number - 1, int64_t(AV_TIME_BASE) * params_.frameRate.den,
                                               params_.frameRate.num);
@@ -185,7 +186,7 @@ public:
 
 private:
     std::shared_ptr<FrameInputChannel> channel_;
-    const std::atomic<bool> &stop_;
+    const std::atomic<bool> &cancel_;
     const void *owner_;
     VideoParams params_;
     int64_t startUs_ = 0;
@@ -205,10 +206,10 @@ private:
 
 std::unique_ptr<TFrameInputAdapter> CreateFrameInputAdapter() { return std::make_unique<FrameInputAdapter>(); }
 
-std::unique_ptr<MediaSource> OpenFrameInput(const void *owner, const TaskInput &input, const std::atomic<bool> &stop)
+std::unique_ptr<MediaSource> OpenFrameInput(const void *owner, const TaskInput &input, const std::atomic<bool> &cancel)
 {
     auto channel = FindInputChannel(input.frameInputId);
     if (!channel)
         Fail(QStringLiteral("The frame input adapter %1 no longer exists.").arg(input.frameInputId));
-    return std::make_unique<FrameInputSource>(std::move(channel), input.options, owner, stop);
+    return std::make_unique<FrameInputSource>(std::move(channel), input.options, owner, cancel);
 }

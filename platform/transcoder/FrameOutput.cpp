@@ -54,7 +54,7 @@ struct InFlight {
 
 std::unique_ptr<TFrameOutputAdapter> CreateFrameOutputAdapter() { return std::make_unique<FrameOutputAdapter>(); }
 
-OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &stop,
+OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &output, const std::atomic<bool> &cancel,
                                         std::shared_ptr<const EventGate> gate, quint64 epoch)
 {
     auto channel = FindOutputChannel(output.frameOutputId);
@@ -65,8 +65,8 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
     {
         std::lock_guard lock(channel->mutex);
         channel->owner = owner;
-        // A stop that came before this point found no owner to cancel.
-        channel->cancelled = stop;
+        // A cancel that came before this point found no owner to reach.
+        channel->cancelled = cancel;
     }
     auto written = std::make_shared<int64_t>(0);
     return [channel, gate = std::move(gate), epoch, written](const AVFrame *frame) {

@@ -26,6 +26,9 @@ public:
     // The next frame of a selected kind; false at the end. A video frame's
     // duration (microseconds) is in frame->pkt_duration, 0 when unknown.
     virtual bool read(AVFrame *frame, MediaKind &kind) = 0;
+    // Read once more after a stop: a frame handler learns of the stop only
+    // when asked, and ends the stream itself.
+    virtual bool asksAfterStop() const { return false; }
     // Time of the last frame read, microseconds (for interleaving inputs).
     int64_t position() const { return position_; }
 

@@ -279,8 +279,12 @@ private:
     {
         MediaKind kind = MediaKind::Video;
         while (!readers.empty()) {
-            if (env_.stop)
+            if (env_.stop) {
+                for (MediaSource *r : readers)
+                    if (r->asksAfterStop() && r->read(frame_.get(), kind))
+                        segment.feed(frame_.get(), kind);
                 return false;
+            }
             MediaSource *next = *readers.begin();
             for (MediaSource *r : readers)
                 if (r->position() < next->position())

@@ -239,6 +239,38 @@ TEST_F(FrameAdapters, AStopFromInsideTheHandlerEndsTheTaskWithAValidFile)
     EXPECT_NEAR(file.duration, 0.8, 0.1); // four frames of 0.2 s
 }
 
+TEST_F(FrameAdapters, AfterAStopTheHandlerIsAskedOnceMoreToEndTheStream)
+{
+    // As the slideshow does on a user's stop: the next call sees the stop,
+    // reports it and ends the stream.
+    const QString output = dir.file("user_stop.mp4");
+    addFrameTask(64, 48, output, " -c:v mpeg4 -qscale 4 ");
+    bool stopped = false;
+    int callsAfterStop = 0;
+    int frames = 0;
+    input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo) {
+        if (stopped) {
+            ++callsAfterStop;
+            return -1;
+        }
+        ++frames;
+        Fill(canvas, Qt::yellow);
+        return 0;
+    };
+    encoder->StartTask(1);
+    ASSERT_TRUE(WaitFor([&] {
+        if (frames >= 5 && !stopped) {
+            stopped = true;
+            encoder->Stop(false);
+        }
+        return encoder->Finished();
+    }));
+    EXPECT_EQ(callsAfterStop, 1);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Exception);
+    EXPECT_GE(Probe(output, true).find("video")->frames, 5);
+}
+
 TEST_F(FrameAdapters, DestroyingTheEncoderCancelsAWaitingRequest)
 {
     addFrameTask(64, 48, dir.file("gone.mp4"), " -c:v mpeg4 ");
