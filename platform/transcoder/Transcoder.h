@@ -122,8 +122,10 @@ public:
     // conversion thread; returns at once.
     virtual void StartTask(int count) = 0;
     // No further task starts and the running ones break off, leaving valid
-    // shorter outputs. With wait, returns once they have ended (not when
-    // called from inside one of this encoder's handlers).
+    // shorter outputs. Without wait, a frame-input handler is still asked once
+    // more, so it can end its stream itself. With wait, frame requests not yet
+    // taken by a handler are cancelled and the call returns once the tasks
+    // have ended (at once when called from inside a handler of this library).
     virtual void Stop(bool wait) = 0;
     // True once every started task has ended and all its events were delivered.
     virtual bool Finished() const = 0;
