@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/AboutBox.h"
+#include "app/ImageView.h"
 #include "app/ListFiles.h"
 #include "app/PictureFilter.h"
 #include "app/RadioGroup.h"
@@ -207,6 +208,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
     connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
+    connectListCommands();
 }
 
 TForm1::~TForm1() = default;
@@ -364,8 +366,7 @@ QWidget *TForm1::buildRightHalf()
     SizePanel2->setMaximumHeight(300);
     SizePanel2->setProperty("sizingPanel", true);
 
-    ImgView1 = named(new QFrame, "ImgView1");
-    static_cast<QFrame *>(ImgView1)->setFrameShape(QFrame::StyledPanel);
+    ImgView1 = named(new ImageView, "ImgView1");
     ImgView1->setMinimumHeight(120);
     pnl5 = named(new QLabel, "pnl5");
     pnl5->setAlignment(Qt::AlignCenter);
@@ -599,6 +600,10 @@ void TForm1::Timer1Timer()
         resize(900, height());
         QCoreApplication::processEvents();
     }
+
+    if (BitmapListBox->count() > 0)
+        BitmapListBox->setCurrentRow(0);
+    BitmapListBoxClick();
 }
 
 void TForm1::SaveMainSettings()

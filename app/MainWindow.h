@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/MultiMediaInfo.h"
 #include "platform/DialogService.h"
 #include "platform/EngineLoader.h"
 
@@ -12,6 +13,7 @@
 #include <utility>
 
 class ButtonEdit;
+class ImageView;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -63,7 +65,7 @@ public:
     QWidget *SizePanel1;        // the right half
     QWidget *SizePanel2;        // the settings area above the preview
     QTabWidget *pgc1;
-    QWidget *ImgView1;          // the preview
+    ImageView *ImgView1;        // the preview
     QLabel *pnl5;               // zoom
     // Page "参数设置".
     QSpinBox *e_delay;
@@ -110,6 +112,36 @@ public:
     TEngineLibraryLoader FFEncoder;
     // Installs and loads the engine libraries into FFEncoder; tests replace it.
     std::function<void()> InstallEngine;
+
+    // Lists, preview, pickers and zoom menu (MainWindowCommands.cpp).
+    void BitmapListBoxClick(); // the preview
+    void btn_addClick();
+    void b_delClick();
+    void btn5Click();
+    void btn6Click();
+    void btn1Click();
+    void btn8Click();
+    void N11Click();
+    void N901Click();
+    void N902Click();
+    void N1801Click();
+    void N16Click();
+    void N6Click();
+    void N1Click();
+    void N2Click();
+    void N3Click();
+    void N4Click();
+    void N5Click();
+    void ImgView1ZoomIn();
+    void ShowZoomPercent();
+    void e_imageButtonClick();
+    void e_frameButtonClick();
+    void e_textButtonClick();
+    void e_lrcButtonClick();
+    void e_timeButtonClick();
+    // Probes a media file for the preview's sound length (GetMultiMediaInfo);
+    // tests replace it.
+    std::function<void(const QString &path, TMultiMediaInfo &info)> ProbeMedia;
 
     void FormShow();
     void Timer1Timer();
@@ -170,6 +202,11 @@ private:
     QList<std::pair<QString, ButtonEdit *>> overlayFontFields() const;
     void loadFonts();
     void saveFonts();
+    void connectListCommands();
+    void moveSelected(bool up);
+    void rotateSelectedPictures(double angle);
+    void pickPicture(ButtonEdit *field);
+    void pickFont(ButtonEdit *field);
 
     QSplitter *settingsSplitter_ = nullptr;
     bool shown_ = false;

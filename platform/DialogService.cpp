@@ -1,11 +1,22 @@
 #include "platform/DialogService.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -15,6 +26,57 @@ QWidget *activeOwner()
         return w;
     return QApplication::activeWindow();
 }
+
+// Qt's font dialog, embedded, with a colour button beside its OK and Cancel.
+class FontAndColorDialog final : public QDialog {
+public:
+    FontAndColorDialog(const QFont &font, const QColor &color, QWidget *owner) : QDialog(owner), color_(color)
+    {
+        setWindowTitle(QStringLiteral("字体"));
+        fonts_ = new QFontDialog(font, this);
+        fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
+        fonts_->setWindowFlags(Qt::Widget);
+        swatch_ = new QLabel;
+        swatch_->setFixedSize(40, 20);
+        swatch_->setFrameShape(QFrame::Box);
+        showColor();
+        auto *pick = new QPushButton(QStringLiteral("颜色..."));
+        connect(pick, &QPushButton::clicked, this, [this] {
+            const QColor chosen = QColorDialog::getColor(color_, this, QStringLiteral("颜色"));
+            if (chosen.isValid()) {
+                color_ = chosen;
+                showColor();
+            }
+        });
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+        auto *row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("颜色:")));
+        row->addWidget(swatch_);
+        row->addWidget(pick);
+        row->addStretch(1);
+        row->addWidget(buttons);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(fonts_, 1);
+        layout->addLayout(row);
+    }
+    QFont font() const { return fonts_->currentFont(); }
+    QColor color() const { return color_; }
+
+private:
+    void showColor()
+    {
+        QPalette palette = swatch_->palette();
+        palette.setColor(QPalette::Window, color_);
+        swatch_->setAutoFillBackground(true);
+        swatch_->setPalette(palette);
+    }
+
+    QFontDialog *fonts_;
+    QLabel *swatch_;
+    QColor color_;
+};
 
 class QtDialogService final : public DialogService {
 public:
@@ -75,6 +137,23 @@ public:
         if (!screen)
             screen = QGuiApplication::primaryScreen();
         return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    }
+
+    bool chooseFont(QFont &font, QColor &color) override
+    {
+        // The dialog speaks points; the program's fonts are sized in pixels
+        // (at 96 pixels per inch).
+        QFont start = font;
+        if (font.pixelSize() > 0)
+            start.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+        FontAndColorDialog dialog(start, color, activeOwner());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        font = dialog.font();
+        if (font.pointSizeF() > 0)
+            font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
+        color = dialog.color();
+        return true;
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QColor>
+#include <QFont>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -36,6 +38,9 @@ public:
     virtual QString selectFolder(const QString &title, const QString &startFolder) = 0;
     // The work area (screen minus panels) of the screen nearest to the point.
     virtual QRect workArea(const QPoint &near) = 0;
+    // A font dialog that also picks the text colour, started from `font` and
+    // `color`; both take the chosen values on OK. False when cancelled.
+    virtual bool chooseFont(QFont &font, QColor &color) = 0;
 };
 
 // The service in use (the Qt one unless a test installed another).

@@ -173,11 +173,16 @@ protected:
         auto form = std::make_unique<TForm1>();
         form->InstallEngine = [] {};
         form->show();
-        form->Timer1Timer();
+        try {
+            form->Timer1Timer();
+        } catch (const QxError &e) {
+            startError = e.message(); // the first preview's error
+        }
         return form;
     }
 
     TempDir dir;
+    QString startError;
 };
 } // namespace
 
@@ -292,7 +297,9 @@ TEST_F(MainWindowTest, FirstShowSetsCaptionPagesAndLoadsTheLists)
     EXPECT_EQ(listItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
     EXPECT_EQ(listItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
     EXPECT_TRUE(form.Timer1->isActive());
-    form.Timer1Timer();
+    // The start-up's preview cannot load the first picture: its message ends
+    // the start-up step once the state is restored.
+    EXPECT_THROW(form.Timer1Timer(), QxError);
     EXPECT_FALSE(form.Timer1->isActive());
     EXPECT_TRUE(form.FormStateRestored());
 }
@@ -316,6 +323,7 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
     }
     EXPECT_EQ(readAll(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
     auto again = start();
+    EXPECT_EQ(startError, QStringLiteral("文件不存在!/照片/z.jpg"));
     EXPECT_EQ(listItems(again->BitmapListBox), pictures);
     EXPECT_EQ(listItems(again->lb_sound), sounds);
 }

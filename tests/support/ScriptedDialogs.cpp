@@ -1,6 +1,7 @@
 #include "support/ScriptedDialogs.h"
 
 #include <stdexcept>
+#include <tuple>
 
 void ScriptedDialogs::showMessage(const QString &text, const QString &)
 {
@@ -50,6 +51,16 @@ QString ScriptedDialogs::selectFolder(const QString &title, const QString &start
 QRect ScriptedDialogs::workArea(const QPoint &)
 {
     return area;
+}
+
+bool ScriptedDialogs::chooseFont(QFont &font, QColor &color)
+{
+    fontRequests.emplace_back(font, color);
+    if (fontAnswers.empty())
+        return false;
+    std::tie(font, color) = fontAnswers.front();
+    fontAnswers.pop_front();
+    return true;
 }
 
 ScriptedDialogs &TestDialogs()

@@ -18,17 +18,21 @@ public:
     QString saveFile(const FileDialogRequest &request) override;
     QString selectFolder(const QString &title, const QString &startFolder) override;
     QRect workArea(const QPoint &near) override;
+    bool chooseFont(QFont &font, QColor &color) override;
 
     std::deque<bool> questionAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> folderAnswers;
     QRect area{0, 0, 1920, 1040};
+    // Font dialog answers: the font and colour chosen; an empty queue cancels.
+    std::deque<std::pair<QFont, QColor>> fontAnswers;
 
     QStringList messages;          // texts shown by showMessage
     QStringList questions;         // texts asked by askOkCancel
     std::vector<FileDialogRequest> fileRequests;
     std::vector<std::pair<QString, QString>> folderRequests; // (title, start folder)
+    std::vector<std::pair<QFont, QColor>> fontRequests;      // the starting font and colour
 
     // Forgets every answer and record (done before each test).
     void reset() { *this = ScriptedDialogs(); }
