@@ -199,7 +199,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setUpDialogs();
     InstallEngine = [this] {
         QString folder;
-        InstallEngineLibraries(&FFEncoder, folder);
+        InstallEngineLibraries(&EngineHost, folder);
     };
 
     Timer1 = named(new QTimer(this), "Timer1");
@@ -209,6 +209,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
     connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
     connectListCommands();
+    connect(b_do, &QPushButton::clicked, this, &TForm1::b_doClick);
 }
 
 TForm1::~TForm1() = default;
@@ -604,6 +605,8 @@ void TForm1::Timer1Timer()
     if (BitmapListBox->count() > 0)
         BitmapListBox->setCurrentRow(0);
     BitmapListBoxClick();
+
+    EnsureEncoder(); // registers the frame-input format
 }
 
 void TForm1::SaveMainSettings()
@@ -651,6 +654,9 @@ void TForm1::closeEvent(QCloseEvent *event)
 void TForm1::RequestStop()
 {
     StopRequested = true;
+    Run.StopClicked = true;
+    if (FFEncoder)
+        FFEncoder->Stop(false);
 }
 
 TForm1::RunScope::RunScope(TForm1 &form) : form_(form)

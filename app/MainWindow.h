@@ -1,8 +1,10 @@
 #pragma once
 
+#include "app/SlideshowRun.h"
 #include "compose/MultiMediaInfo.h"
 #include "platform/DialogService.h"
 #include "platform/EngineLoader.h"
+#include "platform/transcoder/Transcoder.h"
 
 #include <QImage>
 #include <QList>
@@ -10,6 +12,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 class ButtonEdit;
@@ -109,9 +112,29 @@ public:
     QString WorkFolder;
 
     // Loads the engine libraries for this window's encoding.
-    TEngineLibraryLoader FFEncoder;
-    // Installs and loads the engine libraries into FFEncoder; tests replace it.
+    TEngineLibraryLoader EngineHost;
+    // Installs and loads the engine libraries into EngineHost; tests replace it.
     std::function<void()> InstallEngine;
+
+    // The slideshow's frame source and the encoder, made once the engine is
+    // loaded (EnsureEncoder); null before. The encoder goes first, so no task
+    // outlives the adapter it reads.
+    std::unique_ptr<TFrameInputAdapter> FIA;
+    std::unique_ptr<TFFEncoder> FFEncoder;
+    // The encoder's handlers as designed; the commands detach and re-attach them.
+    TFFEncoder::TTerminateEvent SavedOnTerminate;
+    TFFEncoder::TProgressEvent SavedOnProgress;
+    // Makes FFEncoder and FIA when the engine is loaded; false when it is not.
+    bool EnsureEncoder();
+
+    // The slideshow conversion (SlideshowConversion.cpp).
+    TSlideshowRun Run;
+    void b_doClick();
+    void EnableInterface(bool enabled);
+    void FFEncoderProgress(TFFEncoder *sender, PProgressInfo info);
+    int FIAReadFrameCanvas(TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info);
+    bool IsNewSlot(int clipFrameIndex) const;
+    void FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info);
 
     // Lists, preview, pickers and zoom menu (MainWindowCommands.cpp).
     void BitmapListBoxClick(); // the preview
@@ -168,8 +191,10 @@ public:
         TForm1 &form_;
     };
     bool Running() const { return runDepth_ > 0; }
+    // Held from the start of an encoding task until its end event.
+    std::unique_ptr<RunScope> EncodingScope;
     bool ClosePending() const { return closePending_; }
-    // Asks every running stage to stop at its next check.
+    // Asks every running stage, the encoder included, to stop at its next check.
     void RequestStop();
 
     // The files the window keeps in the program's folder.
@@ -207,6 +232,10 @@ private:
     void rotateSelectedPictures(double angle);
     void pickPicture(ButtonEdit *field);
     void pickFont(ButtonEdit *field);
+    void startConversion();
+    bool mergeSounds(const QStringList &sounds, QString &soundtrack);
+    void reportInterrupt();
+    bool startBusy_ = false;
 
     QSplitter *settingsSplitter_ = nullptr;
     bool shown_ = false;

@@ -1,0 +1,528 @@
+// The slideshow conversion of the main window: the convert/stop command, the
+// sound pre-merge, the encoding task, the frame handler and the end report.
+
+#include "app/CacheNames.h"
+#include "app/ConversionOptions.h"
+#include "app/MainWindow.h"
+#include "app/OutputFrameSize.h"
+#include "app/OverlaySettings.h"
+#include "app/RadioGroup.h"
+#include "app/ShootingTime.h"
+
+#include "common/FileUtils.h"
+#include "common/MessagePump.h"
+#include "common/Paths.h"
+#include "common/StopFlag.h"
+#include "common/UserDialogs.h"
+#include "compose/EncoderProbe.h"
+#include "compose/LrcFinder.h"
+#include "compose/Lyrics.h"
+#include "compose/LyricsMerge.h"
+#include "compose/Pictures.h"
+#include "platform/ButtonEdit.h"
+#include "platform/Error.h"
+#include "platform/Text.h"
+#include "platform/TranscoderAccess.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QThread>
+#include <QTimer>
+#include <QToolButton>
+
+#include <limits>
+
+namespace {
+
+const QString IdleCaption = QStringLiteral("转换");
+const QString BusyCaption = QStringLiteral("停止");
+const QString Interrupted = QStringLiteral("操作中断!");
+constexpr int NoPosition = 11; // "无"
+
+QStringList itemsOf(const QListWidget *list)
+{
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->item(i)->text();
+    return items;
+}
+
+bool isFile(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+int clampToInt(int64_t value)
+{
+    return int(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
+}
+
+// The unfinished merge is written beside the cache and renamed over it only
+// when it succeeded, so a stopped or failed merge never leaves a cache that
+// later runs would take as whole.
+QString partialName(const QString &cache)
+{
+    return GetPathFolder(cache) + GetPathFileName(cache) + QStringLiteral(".partial.mp3");
+}
+
+} // namespace
+
+bool TForm1::EnsureEncoder()
+{
+    if (FFEncoder)
+        return true;
+    TTranscoderLibrary *library = LoadedTranscoderLibrary();
+    if (!library)
+        return false;
+    library->RegisterFrameInputFormat();
+    FIA = library->CreateFrameInputAdapter();
+    FIA->OnReadFrameCanvas = [this](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        return FIAReadFrameCanvas(sender, canvas, info);
+    };
+    FFEncoder = library->CreateEncoder();
+    SavedOnTerminate = [this](TFFEncoder *sender, const TTerminateInfo &info) { FFEncoderTerminate(sender, info); };
+    SavedOnProgress = [this](TFFEncoder *sender, PProgressInfo info) { FFEncoderProgress(sender, info); };
+    FFEncoder->OnTerminate = SavedOnTerminate;
+    FFEncoder->OnProgress = SavedOnProgress;
+    return true;
+}
+
+void TForm1::EnableInterface(bool enabled)
+{
+    pgc1->setEnabled(enabled);
+    lb_sound->setEnabled(enabled);
+    BitmapListBox->setEnabled(enabled);
+    for (QToolButton *button : {btn_add, b_del, btn5, btn6, btn8, btn1, btn7})
+        button->setEnabled(enabled);
+    pb->setVisible(!enabled);
+}
+
+void TForm1::b_doClick()
+{
+    if (b_do->text() == BusyCaption) {
+        RequestStop();
+        return;
+    }
+    // A start is still asking its questions (they let events run).
+    if (startBusy_)
+        return;
+    startBusy_ = true;
+    try {
+        startConversion();
+    } catch (...) {
+        startBusy_ = false;
+        if (!EncodingScope) {
+            b_do->setText(IdleCaption);
+            EnableInterface(true);
+        }
+        throw;
+    }
+    startBusy_ = false;
+}
+
+void TForm1::reportInterrupt()
+{
+    if (Run.InterruptReported)
+        return;
+    Run.InterruptReported = true;
+    ShowMessageBox(Interrupted);
+}
+
+void TForm1::startConversion()
+{
+    SaveMainSettings();
+    Run = TSlideshowRun();
+    StopRequested = false;
+    if (!EnsureEncoder()) {
+        if (InstallEngine)
+            InstallEngine();
+        if (!EnsureEncoder())
+            throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
+    }
+    FFEncoder->OnTerminate = nullptr;
+    MaskBitmap = QImage();
+    LyricLines.clear();
+    FFEncoder->Tag = 0;
+    ButtonEdit3->setText(QString());
+
+    const QStringList pictures = itemsOf(BitmapListBox);
+    if (pictures.isEmpty())
+        return;
+    if (ck_image->isChecked()) {
+        ShowMessageBox(QStringLiteral("图像特效功能尚未完成,请取消\"使用图像特效\"后再转换!"));
+        return;
+    }
+
+    if (ck_frame->isChecked() && CheckFileExists(e_frame->text()))
+        LoadPictureFile(TrimBlanks(e_frame->text()), MaskBitmap, QImage::Format_BGR888, true);
+
+    // The soundtrack: one sound file as it is, or several (or one with video)
+    // merged into a cached mp3.
+    const QStringList sounds = itemsOf(lb_sound);
+    bool mergeNeeded = sounds.size() >= 2;
+    if (sounds.size() == 1) {
+        if (!isFile(sounds[0])) {
+            ShowMessageBox(QStringLiteral("文件不存在\r\n") + sounds[0]);
+            return;
+        }
+        TMultiMediaInfo info;
+        GetMultiMediaInfo(*FFEncoder, sounds[0], info);
+        mergeNeeded = info.HasVideo;
+    }
+    QString soundtrack;
+    if (mergeNeeded && !mergeSounds(sounds, soundtrack))
+        return;
+
+    FFEncoder->OnTerminate = SavedOnTerminate;
+    FFEncoder->OnProgress = nullptr;
+    if (sounds.size() == 1 && !mergeNeeded)
+        soundtrack = sounds[0];
+    ButtonEdit3->setText(soundtrack);
+
+    if (!soundtrack.isEmpty()) {
+        if (!isFile(soundtrack)) {
+            ShowMessageBox(QStringLiteral("声音文件不存在!"));
+            return;
+        }
+        const QString lyrics = FindLrcFileFor(soundtrack);
+        if (!lyrics.isEmpty())
+            LyricLines = LoadLrcFile(lyrics);
+    }
+
+    // Slots: one per picture, or as many as the soundtrack needs; one more
+    // for the request that ends the stream.
+    SlotCount slotCount = PictureSlotCount(int(pictures.size()));
+    int64_t soundSeconds = 0;
+    if (!soundtrack.isEmpty()) {
+        TMultiMediaInfo info;
+        GetMultiMediaInfo(*FFEncoder, soundtrack, info);
+        if (!info.HasAudio) {
+            ShowMessageBox(QStringLiteral("声音文件中未发现音频!\r\n") + soundtrack);
+            return;
+        }
+        soundSeconds = info.Duration / 1000000;
+        slotCount = SoundSlotCount(info.Duration, e_delay->value());
+        if (!Dialogs().askOkCancel(QStringLiteral("共有") + QString::number(pictures.size()) +
+                                       QStringLiteral("个图片,实际需要") + QString::number(slotCount.shown) +
+                                       QStringLiteral("个,继续?"),
+                                   QStringLiteral("提示")))
+            return;
+    }
+    if (slotCount.used > std::numeric_limits<int>::max())
+        throw QxError(QStringLiteral("声音文件过长!\r\n") + soundtrack);
+
+    // The output file.
+    const QString output = Dialogs().saveFile(dlgSave1);
+    if (output.isEmpty())
+        return;
+    const QString outputFolder = GetPathFolder(output);
+    if (!outputFolder.isEmpty()) {
+        CheckFolderExists(outputFolder);
+        PumpMessages();
+        if (GetPathKind(outputFolder) != 2) {
+            ShowMessageBox(QStringLiteral("输出目录不能被建立!"));
+            return;
+        }
+    }
+    if (GetPathKind(output) != 0) {
+        DeleteFileChecked(output, false);
+        PumpMessages();
+        if (GetPathKind(output) != 0) {
+            ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
+            return;
+        }
+    }
+
+    // The overlay files.
+    const FrameOverlaySettings overlays = ReadOverlaySettings(*this);
+    int watermarkFrameCount = 0;
+    if (RadioGroupIndex(rg_image) != NoPosition) {
+        if (!CheckFileExists(overlays.watermarkPath)) {
+            ShowMessageBox(QStringLiteral("图片水印文件不存在!"));
+            return;
+        }
+        watermarkFrameCount = GetPictureFrameCount(TrimBlanks(overlays.watermarkPath));
+    }
+    int maskFrameCount = 0;
+    if (ck_frame->isChecked()) {
+        if (!CheckFileExists(overlays.maskPath)) {
+            ShowMessageBox(QStringLiteral("蒙板文件不存在!"));
+            return;
+        }
+        maskFrameCount = GetPictureFrameCount(TrimBlanks(overlays.maskPath));
+    }
+
+    const QSize firstPicture = GetPictureSize(pictures[0]);
+    const QSize frameSize =
+        GetOutputFrameSize(ReadOutputSizeSettings(*this), firstPicture.width(), firstPicture.height());
+    Run.OutputWidth = frameSize.width();
+    Run.OutputHeight = frameSize.height();
+
+    // The task: the frames of this window, and the soundtrack.
+    FFEncoder->ClearTasks();
+    TInputOptions frames;
+    ResetInputOptions(frames);
+    frames.Options = FrameInputOptionText(Run.OutputWidth, Run.OutputHeight);
+    Run.TaskIndex = FFEncoder->AddTask(QString::number(FIA->Id()), frames);
+    if (Run.TaskIndex < 0) {
+        ShowMessageBox(FFEncoder->LastErrorMessage());
+        return;
+    }
+    if (!soundtrack.isEmpty()) {
+        TInputOptions sound;
+        ResetInputOptions(sound);
+        sound.Options = SoundInputOptionText(soundSeconds);
+        if (FFEncoder->AddInput(Run.TaskIndex, soundtrack, sound) < 0) {
+            ShowMessageBox(QStringLiteral("声音文件加载失败!\r\n") + FFEncoder->LastErrorMessage());
+            return;
+        }
+    }
+    TOutputOptions out;
+    ResetOutputOptions(out);
+    out.Options = OutputOptionText(GetPathFileExt(output), Run.OutputWidth, Run.OutputHeight, !soundtrack.isEmpty());
+    Run.FrameTime = int64_t(e_delay->value()) * 1000;
+    if (FFEncoder->SetOutput(Run.TaskIndex, output, out) < 0) {
+        FFEncoder->RemoveTask(Run.TaskIndex);
+        ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + FFEncoder->LastErrorMessage());
+        return;
+    }
+    Run.OutputFile = output;
+
+    TSlideshowFrameSettings settings;
+    settings.frameSize = frameSize;
+    settings.frameTime = Run.FrameTime;
+    settings.pictures = pictures;
+    settings.useMask = overlays.maskOn;
+    settings.maskPath = TrimBlanks(overlays.maskPath);
+    settings.mask = MaskBitmap;
+    settings.maskFrameCount = maskFrameCount;
+    settings.watermarkPath = TrimBlanks(overlays.watermarkPath);
+    settings.watermarkFrameCount = watermarkFrameCount;
+    settings.watermarkScalePercent = overlays.watermarkPercent;
+    settings.watermarkPlace = overlays.watermarkPlace;
+    settings.text = overlays.text;
+    settings.textFont = overlays.textFont;
+    settings.textPlace = overlays.textPlace;
+    settings.shootingTime = GetShootingTime;
+    settings.timeFont = overlays.timeFont;
+    settings.timePlace = overlays.timePlace;
+    settings.lyricLines = LyricLines;
+    settings.lyricFont = overlays.lyricFont;
+    settings.lyricPlace = overlays.lyricPlace;
+    Run.Composer = std::make_unique<TFrameComposer>(std::move(settings));
+    Run.Slots = std::make_unique<TSlotSequence>(int(slotCount.used), int(pictures.size()), 0);
+    WatermarkBitmap = TextBitmap = QImage();
+
+    Panel1->setText(QStringLiteral("正在处理,请稍等......"));
+    pb->setRange(0, Run.Slots->TotalParts);
+    pb->setValue(0);
+    b_do->setText(BusyCaption);
+    EnableInterface(false);
+    EncodingScope = std::make_unique<RunScope>(*this);
+    FFEncoder->StartTask(1);
+}
+
+bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
+{
+    CheckFolderExists(WorkFolder + QStringLiteral("mp3/"));
+    PumpMessages();
+    soundtrack = SoundCacheName(WorkFolder, sounds);
+    if (GetPathKind(soundtrack) == 1 &&
+        Dialogs().askOkCancel(QStringLiteral("音频缓存文件已存在,删除?"), QStringLiteral("提示")))
+        DeleteFileChecked(soundtrack, true);
+    if (GetPathKind(soundtrack) == 1)
+        return true; // reused
+
+    RunScope running(*this);
+    EnableInterface(false);
+    b_do->setText(BusyCaption);
+    SoundDurations.clear();
+    const QString partial = partialName(soundtrack);
+    auto end = [&](const QString &message) {
+        if (GetPathKind(partial) == 1)
+            DeleteFileChecked(partial, false);
+        if (!message.isEmpty())
+            ShowMessageBox(message);
+        b_do->setText(IdleCaption);
+        Panel1->clear();
+        EnableInterface(true);
+        return false;
+    };
+    struct Restore {
+        TForm1 *form;
+        ~Restore()
+        {
+            if (form->FFEncoder) {
+                form->FFEncoder->OnTerminate = nullptr;
+                form->FFEncoder->OnProgress = nullptr;
+            }
+        }
+    } restore{this};
+
+    bool anyLyrics = false;
+    for (const QString &sound : sounds) {
+        PumpMessages();
+        if (Run.StopClicked)
+            return end(Interrupted);
+        if (!isFile(sound))
+            return end(QStringLiteral("文件不存在\r\n") + sound);
+        TMultiMediaInfo info;
+        GetMultiMediaInfo(*FFEncoder, sound, info);
+        if (!info.HasAudio)
+            return end(QStringLiteral("文件中不包含音频\r\n") + sound);
+        SoundDurations << QString::number(info.Duration / 1000);
+        anyLyrics = anyLyrics || !FindLrcFileFor(sound).isEmpty();
+    }
+    if (anyLyrics)
+        MergeLrcFiles(sounds, SoundDurations, MergedLyricsName(soundtrack), SoundsWithoutLyrics::ShowName);
+
+    FFEncoder->ClearTasks();
+    for (const QString &sound : sounds) {
+        PumpMessages();
+        if (Run.StopClicked)
+            return end(Interrupted);
+        TInputOptions input;
+        ResetInputOptions(input);
+        const int added = FFEncoder->TaskCount() == 0 ? FFEncoder->AddTask(sound, input)
+                                                      : FFEncoder->AddInput(0, sound, input);
+        if (added < 0)
+            return end(QStringLiteral("文件打开错误!\r\n") + sound + QStringLiteral("\r\n") +
+                       FFEncoder->LastErrorMessage());
+    }
+    TOutputOptions out;
+    ResetOutputOptions(out);
+    out.Options = SoundMergeOptionText();
+    out.Join = sounds.size() >= 2;
+    if (GetPathKind(partial) == 1)
+        DeleteFileChecked(partial, true);
+    if (FFEncoder->SetOutput(0, partial, out) < 0)
+        return end(QStringLiteral("不能转换音频文件,错误: ") + FFEncoder->LastErrorMessage());
+
+    QString failure;
+    bool failed = false;
+    FFEncoder->OnTerminate = [&](TFFEncoder *sender, const TTerminateInfo &info) {
+        if (info.Exception && !failed) {
+            failed = true;
+            failure = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
+        }
+    };
+    Panel1->setText(QStringLiteral("正在合成声音文件,请稍等......"));
+    FFEncoder->OnProgress = SavedOnProgress;
+    FFEncoder->StartTask(1);
+    PumpMessages();
+    QThread::msleep(50);
+    for (;;) {
+        PumpMessages();
+        if (FFEncoder->Finished())
+            break;
+        if (Run.StopClicked) {
+            FFEncoder->Stop(false);
+            // The partial file goes once the task has let go of it.
+            while (!FFEncoder->Finished()) {
+                PumpMessages();
+                QThread::msleep(5);
+            }
+            return end(Interrupted);
+        }
+        QThread::msleep(5);
+    }
+    if (failed || Run.StopClicked)
+        return end(failed ? QStringLiteral("不能转换音频文件,错误: ") + failure : Interrupted);
+    if (!QFile::rename(partial, soundtrack))
+        return end(QStringLiteral("不能转换音频文件,错误: ") + QStringLiteral("文件改名失败\r\n") + soundtrack);
+    Panel1->clear();
+    b_do->setText(IdleCaption);
+    EnableInterface(true);
+    return true;
+}
+
+void TForm1::FFEncoderProgress(TFFEncoder *, PProgressInfo info)
+{
+    // Counted in milliseconds: the bar's 32-bit counts hold 24 days of sound.
+    if (!pb->isVisible()) {
+        pb->setValue(0);
+        pb->show();
+    }
+    const int total = info->TotalDuration < 0 ? 0 : clampToInt(info->TotalDuration / 1000);
+    if (pb->maximum() != total)
+        pb->setRange(0, total);
+    pb->setValue(std::min(clampToInt(info->CurrentDuration / 1000), std::max(total, 0)));
+}
+
+bool TForm1::IsNewSlot(int clipFrameIndex) const
+{
+    if (!Run.Slots)
+        return true;
+    return clipFrameIndex == -1 || Run.Slots->IsNewSlot();
+}
+
+int TForm1::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInputFrameInfo info)
+{
+    if (!Run.Slots || !Run.Composer)
+        return -1;
+    if (Run.StopClicked) {
+        pgc1->setEnabled(true);
+        FFEncoder->Stop(false);
+        reportInterrupt();
+        return -1;
+    }
+    TSlotSequence &sequence = *Run.Slots;
+    if (sequence.Finished()) {
+        pgc1->setEnabled(true);
+        return -1;
+    }
+    const bool newSlot = IsNewSlot(sequence.ClipFrameIndex);
+    sequence.Advance();
+    Panel1->setText(QStringLiteral("正在处理,请稍等......") + QString::number(sequence.PartsComplete) +
+                    QStringLiteral("/") + QString::number(sequence.TotalParts));
+    pb->setValue(sequence.PartsComplete);
+    if (newSlot) {
+        Run.Composer->BeginSlot(sequence.PictureNumber - 1);
+        e_time->setToolTip(Run.Composer->ShootingTime());
+    }
+    Run.Composer->ComposeFrame(canvas, info->FrameNumber);
+    if (Run.FrameTime > 0)
+        info->Timestamp = Run.FrameTime * int64_t(info->FrameNumber - 1);
+    // The next slot's picture is read while the encoder works on this frame.
+    if (!sequence.Finished())
+        QTimer::singleShot(0, this, [this] {
+            if (Run.Composer && Run.Slots && !Run.Slots->Finished() && !Run.StopClicked &&
+                Run.Composer->PictureCount() > 0)
+                Run.Composer->PrepareSlot(Run.Slots->PictureNumber % Run.Composer->PictureCount());
+        });
+    return 0;
+}
+
+void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
+{
+    if (info.Exception && !Run.Failed) {
+        Run.Failed = true;
+        Run.FailureText = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
+    }
+    // Reported once, when every task has ended, so a new start never meets
+    // a task that is still winding down.
+    if (info.TaskIndex >= 0 || sender->Tag == 1)
+        return;
+    sender->Tag = 1;
+    b_do->setText(IdleCaption);
+    EnableInterface(true);
+    std::unique_ptr<RunScope> scope = std::move(EncodingScope);
+    Run.Composer.reset();
+    if (Run.StopClicked)
+        reportInterrupt();
+    if (Run.Failed) {
+        Panel1->setText(QStringLiteral("生成失败!"));
+        ShowMessageBox(QStringLiteral("生成失败!\r\n") + Run.FailureText);
+    } else {
+        Panel1->setText(QStringLiteral("生成完毕,保存到") + Run.OutputFile);
+        ShowMessageBox(QStringLiteral("生成完毕!"));
+    }
+}

@@ -1,0 +1,476 @@
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+
+#include "app/CacheNames.h"
+#include "app/MainWindow.h"
+#include "app/RadioGroup.h"
+#include "common/EngineInstaller.h"
+#include "common/StopFlag.h"
+#include "platform/ButtonEdit.h"
+#include "platform/EngineLoader.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+constexpr int W = 160;
+constexpr int H = 120;
+
+QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    else if (!done)
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+QString makePicture(const QString &path, const QColor &color)
+{
+    QImage image(W, H, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QString makeSound(const QString &path, double seconds, int frequency = 440)
+{
+    run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                   QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+                   "-ac", "1", path});
+    return path;
+}
+
+struct Probed {
+    bool ok = false;
+    double duration = -1;
+    double audioDuration = -1;
+    QString videoCodec, audioCodec;
+    double frameRate = 0;
+};
+
+double rational(const QString &text)
+{
+    const QStringList parts = text.split('/');
+    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+
+Probed probe(const QString &path)
+{
+    Probed p;
+    const QByteArray json = run("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
+                                &p.ok);
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    p.duration = root["format"].toObject()["duration"].toString().toDouble();
+    for (const QJsonValue &v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s["codec_type"].toString() == "video") {
+            p.videoCodec = s["codec_name"].toString();
+            p.frameRate = rational(s["r_frame_rate"].toString());
+        } else if (s["codec_type"].toString() == "audio") {
+            p.audioCodec = s["codec_name"].toString();
+            p.audioDuration = s["duration"].toString().toDouble();
+        }
+    }
+    // MP4 files tag MPEG-1 layer II and III audio alike and ffprobe names
+    // both "mp3"; the first frame header tells them apart.
+    if (p.audioCodec == "mp3") {
+        bool copied = false;
+        const QByteArray packet = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
+                                                 "-f", "data", "-"},
+                                      &copied);
+        if (packet.size() >= 2 && uchar(packet[0]) == 0xff && ((uchar(packet[1]) >> 1) & 3) == 2)
+            p.audioCodec = "mp2";
+    }
+    return p;
+}
+
+// Every stored video frame, decoded to RGB by the ffmpeg tool.
+std::vector<QImage> decodeFrames(const QString &path)
+{
+    const QByteArray raw = run("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                                          "-pix_fmt", "rgb24", "-"});
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(W) * H * 3;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), W, H, W * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+// 'r', 'g' or 'b' for a frame filled mostly with one primary colour.
+char dominant(const QImage &frame)
+{
+    const QColor c = frame.pixelColor(W / 2, H / 2);
+    if (c.red() > 180 && c.green() < 80 && c.blue() < 80)
+        return 'r';
+    if (c.green() > 180 && c.red() < 80 && c.blue() < 80)
+        return 'g';
+    if (c.blue() > 180 && c.red() < 80 && c.green() < 80)
+        return 'b';
+    return '?';
+}
+
+bool waitFor(const std::function<bool()> &done, int guardMs = 120000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > guardMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+// The engine, installed into a temporary folder once for the whole program.
+class EngineEnvironment : public ::testing::Environment {
+public:
+    static inline TempDir *folder = nullptr;
+    void SetUp() override
+    {
+        folder = new TempDir;
+        SetEngineFolderOverride(folder->path() + "engine/");
+        TEngineLibraryLoader loader;
+        QString engine;
+        InstallEngineLibraries(&loader, engine);
+    }
+    void TearDown() override
+    {
+        SetEngineFolderOverride(QString());
+        delete folder;
+    }
+};
+const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+class SlideshowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+    QString red, green, blue;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EngineLibrariesLoaded());
+        SetProgramFolderOverride(dir.path() + "program/");
+        QDir().mkpath(dir.path() + "program/");
+        red = makePicture(dir.file("1.png"), Qt::red);
+        green = makePicture(dir.file("2.png"), Qt::green);
+        blue = makePicture(dir.file("3.png"), Qt::blue);
+        makeForm();
+    }
+    void makeForm()
+    {
+        form.reset();
+        form = std::make_unique<TForm1>();
+        form->InstallEngine = [] {};
+        form->show();
+        waitFor([&] { return form->FormStateRestored(); }, 10000);
+        ASSERT_TRUE(form->EnsureEncoder());
+        form->ck_image->setChecked(false);
+        form->ck_size->setChecked(false);
+        form->ck_frame->setChecked(false);
+        SetRadioGroupIndex(form->rg_image, 11);
+        form->cb_size->setCurrentIndex(0); // the picture's own size
+        // Lists saved by an earlier window of this test are not wanted.
+        form->BitmapListBox->clear();
+        form->lb_sound->clear();
+        form->BitmapListBox->addItems({red, green, blue});
+        form->e_delay->setValue(400);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetProgramFolderOverride({});
+        StopRequested = false;
+    }
+
+    // Clicks "转换" as the user would (an error is reported, not thrown) and
+    // waits until the window is idle again.
+    void convert()
+    {
+        try {
+            form->b_doClick();
+        } catch (const std::exception &e) {
+            TestDialogs().messages << ExceptionMessage(e);
+        }
+        ASSERT_TRUE(waitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }));
+        EXPECT_EQ(form->b_do->text(), "转换");
+        EXPECT_TRUE(form->pgc1->isEnabled());
+        EXPECT_TRUE(form->BitmapListBox->isEnabled());
+        EXPECT_FALSE(form->Running());
+    }
+
+    QString output(const QString &name)
+    {
+        const QString path = dir.file("out/" + name);
+        TestDialogs().saveAnswers.push_back(path);
+        return path;
+    }
+};
+
+TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
+{
+    const QString path = output("show.mp4");
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_TRUE(TestDialogs().questions.isEmpty());
+    EXPECT_EQ(form->Panel1->text(), "生成完毕,保存到" + path);
+
+    const Probed p = probe(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.videoCodec, "mpeg4");
+    EXPECT_TRUE(p.audioCodec.isEmpty());
+    EXPECT_DOUBLE_EQ(p.frameRate, 15.0);
+
+    // Slots of 400 ms at 15 frames per second: frame k at k/15 s shows
+    // picture floor(k × 66.7 / 400) of 1, 2, 3, 1.
+    const std::vector<QImage> frames = decodeFrames(path);
+    ASSERT_GE(frames.size(), 19u);
+    QString seen;
+    for (const QImage &frame : frames)
+        seen += QChar(dominant(frame));
+    EXPECT_TRUE(seen.startsWith("rrrrrrggggggbbbbbbr")) << seen.toStdString();
+    EXPECT_FALSE(seen.contains('?')) << seen.toStdString();
+}
+
+TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
+{
+    const QString a = makeSound(dir.file("a.wav"), 1.2, 440);
+    const QString b = makeSound(dir.file("b.wav"), 1.0, 880);
+    {
+        QFile lrc(dir.file("b.lrc"));
+        ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
+        lrc.write("[00:00.50]second song\r\n");
+    }
+    form->lb_sound->addItems({a, b});
+    form->e_delay->setValue(500);
+    TestDialogs().questionAnswers = {true};
+    const QString path = output("merged.mp4");
+    convert();
+
+    // 2.2 s of sound: 2 whole seconds at 500 ms a picture.
+    EXPECT_EQ(TestDialogs().questions, QStringList{"共有3个图片,实际需要4个,继续?"});
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const QString cache = SoundCacheName(form->WorkFolder, {a, b});
+    EXPECT_TRUE(cache.startsWith(dir.path() + "program/temp/mp3/"));
+    const Probed merged = probe(cache);
+    ASSERT_TRUE(merged.ok);
+    EXPECT_EQ(merged.audioCodec, "mp3");
+    EXPECT_NEAR(merged.duration, 2.2, 0.15);
+    EXPECT_EQ(QDir(dir.path() + "program/temp/mp3/").entryList(QDir::Files).size(), 2); // mp3 and lrc only
+
+    QFile lyrics(MergedLyricsName(cache));
+    ASSERT_TRUE(lyrics.open(QIODevice::ReadOnly));
+    const QString lrcText = QString::fromUtf8(lyrics.readAll());
+    EXPECT_TRUE(lrcText.contains("second song"));
+    EXPECT_TRUE(lrcText.contains("a")); // the first sound shows its name
+    EXPECT_FALSE(form->LyricLines.isEmpty());
+
+    const Probed p = probe(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.videoCodec, "mpeg4");
+    EXPECT_EQ(p.audioCodec, "mp2");
+    // The sound's whole seconds; the pictures fill the slots the sound
+    // needs plus the one that ends the stream: 5 × 500 ms.
+    EXPECT_NEAR(p.audioDuration, 2.0, 0.1);
+    EXPECT_NEAR(p.duration, 2.5, 0.1);
+
+    // A second run reuses the cache when the user keeps it.
+    TestDialogs().reset();
+    TestDialogs().questionAnswers = {false, true};
+    output("again.mp4");
+    convert();
+    EXPECT_EQ(TestDialogs().questions,
+              (QStringList{"音频缓存文件已存在,删除?", "共有3个图片,实际需要4个,继续?"}));
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+}
+
+TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
+{
+    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    form->lb_sound->addItem(sound);
+    form->e_delay->setValue(500);
+    struct Case {
+        const char *name;
+        const char *video; // empty: no video stream
+        const char *audio;
+        bool knowsDuration; // swf keeps no duration
+    };
+    const Case cases[] = {
+        {"v.mp4", "mpeg4", "mp2", true},  {"v.flv", "flv1", "mp3", true}, {"v.swf", "flv1", "mp3", false},
+        {"v.avi", "mpeg4", "mp3", true},  {"v.wav", "", "pcm_s16le", true}, {"v.mp3", "", "mp3", true},
+        {"v.3gp", "h263", "amr_nb", true}, {"V.MP4", "mpeg4", "mp2", true},
+    };
+    for (const Case &c : cases) {
+        TestDialogs().reset();
+        TestDialogs().questionAnswers = {true};
+        const QString path = output(c.name);
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"}) << c.name;
+        const Probed p = probe(path);
+        EXPECT_TRUE(p.ok) << c.name;
+        EXPECT_EQ(p.videoCodec, c.video) << c.name;
+        EXPECT_EQ(p.audioCodec, c.audio) << c.name;
+        if (c.knowsDuration) {
+            EXPECT_GT(p.duration, 0.5) << c.name;
+        }
+    }
+}
+
+TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
+{
+    const QString a = makeSound(dir.file("a.wav"), 20, 440);
+    const QString b = makeSound(dir.file("b.wav"), 20, 660);
+    form->lb_sound->addItems({a, b});
+    // The user clicks "停止" once the merge reports progress.
+    const auto designed = form->SavedOnProgress;
+    bool clicked = false;
+    form->SavedOnProgress = [&](TFFEncoder *sender, PProgressInfo info) {
+        designed(sender, info);
+        EXPECT_EQ(form->b_do->text(), "停止");
+        EXPECT_FALSE(form->pgc1->isEnabled());
+        if (!clicked) {
+            clicked = true;
+            form->b_doClick();
+        }
+    };
+    convert();
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(TestDialogs().messages, QStringList{"操作中断!"});
+    EXPECT_TRUE(TestDialogs().fileRequests.empty()); // no output was asked for
+    EXPECT_FALSE(QFile::exists(SoundCacheName(form->WorkFolder, {a, b})));
+    EXPECT_TRUE(QDir(form->WorkFolder + "mp3/").entryList({"*.mp3"}, QDir::Files).isEmpty());
+}
+
+TEST_F(SlideshowTest, AFailedMergeLeavesNoCacheFileAndSaysWhy)
+{
+    const QString a = makeSound(dir.file("a.wav"), 1.0, 440);
+    const QString b = makeSound(dir.file("b.wav"), 1.0, 660);
+    form->lb_sound->addItems({a, b});
+    // A folder where the merge writes its file: the merge cannot be written.
+    const QString cache = SoundCacheName(form->WorkFolder, {a, b});
+    ASSERT_TRUE(QDir().mkpath(cache.left(cache.size() - 4) + ".partial.mp3"));
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    EXPECT_TRUE(TestDialogs().messages[0].startsWith("不能转换音频文件,错误: ")) << TestDialogs().messages[0].toStdString();
+    EXPECT_GT(TestDialogs().messages[0].size(), QString("不能转换音频文件,错误: ").size());
+    EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_TRUE(TestDialogs().fileRequests.empty());
+}
+
+TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
+{
+    for (int i = 0; i < 6; ++i)
+        form->BitmapListBox->addItems({red, green, blue});
+    form->e_delay->setValue(200);
+    const auto designed = form->FIA->OnReadFrameCanvas;
+    int served = 0;
+    form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        if (result == 0 && ++served == 4) // the click comes between frames
+            QMetaObject::invokeMethod(form.get(), [&] { form->b_doClick(); }, Qt::QueuedConnection);
+        return result;
+    };
+    const QString path = output("stopped.mp4");
+    convert();
+    EXPECT_EQ(TestDialogs().messages, (QStringList{"操作中断!", "生成完毕!"}));
+    EXPECT_LT(served, 21);
+    const Probed p = probe(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.videoCodec, "mpeg4");
+    EXPECT_GE(decodeFrames(path).size(), 4u);
+}
+
+TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
+{
+    const auto designed = form->FIA->OnReadFrameCanvas;
+    form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        QFile::remove(green); // gone before its slot begins
+        return result;
+    };
+    output("failed.mp4");
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    EXPECT_TRUE(TestDialogs().messages[0].startsWith("生成失败!\r\n")) << TestDialogs().messages[0].toStdString();
+    EXPECT_FALSE(TestDialogs().messages[0].contains("生成完毕"));
+    EXPECT_EQ(form->Panel1->text(), "生成失败!");
+}
+
+TEST_F(SlideshowTest, EffectClipsAreNotMadeYet)
+{
+    form->ck_image->setChecked(true);
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    EXPECT_TRUE(TestDialogs().messages[0].contains("图像特效"));
+    EXPECT_TRUE(TestDialogs().fileRequests.empty());
+    EXPECT_FALSE(QDir(form->WorkFolder).exists());
+}
+
+TEST_F(SlideshowTest, ChecksBeforeTheTask)
+{
+    struct Case {
+        const char *name;
+        std::function<void(TForm1 &, const TempDir &)> arrange;
+        QString message;
+    };
+    const Case cases[] = {
+        {"missing sound",
+         [](TForm1 &f, const TempDir &d) { f.lb_sound->addItem(d.file("nothing.wav")); },
+         "文件不存在\r\n" + dir.file("nothing.wav")},
+        {"missing watermark",
+         [](TForm1 &f, const TempDir &d) {
+             SetRadioGroupIndex(f.rg_image, 4);
+             f.e_image->setText(d.file("nothing.png"));
+         },
+         "图片水印文件不存在!"},
+        {"missing mask",
+         [](TForm1 &f, const TempDir &d) {
+             f.ck_frame->setChecked(true);
+             f.e_frame->setText(d.file("nothing.png"));
+         },
+         "蒙板文件不存在!"},
+    };
+    for (const Case &c : cases) {
+        makeForm();
+        TestDialogs().reset();
+        c.arrange(*form, dir);
+        output("checked.mp4");
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{c.message}) << c.name;
+        EXPECT_FALSE(QFile::exists(dir.file("out/checked.mp4"))) << c.name;
+    }
+}
+
+} // namespace
