@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QThread>
@@ -358,6 +359,12 @@ TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
     bool clicked = false;
     form->SavedOnProgress = [&](TFFEncoder *sender, PProgressInfo info) {
         designed(sender, info);
+        // The bar counts milliseconds.
+        if (info->TotalDuration > 0) {
+            EXPECT_EQ(form->pb->maximum(), info->TotalDuration / 1000);
+            EXPECT_EQ(form->pb->value(), std::min(info->CurrentDuration, info->TotalDuration) / 1000);
+        }
+        EXPECT_TRUE(form->pb->isVisible());
         EXPECT_EQ(form->b_do->text(), "停止");
         EXPECT_FALSE(form->pgc1->isEnabled());
         if (!clicked) {
