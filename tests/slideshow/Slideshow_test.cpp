@@ -254,15 +254,12 @@ TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
     EXPECT_TRUE(p.audioCodec.isEmpty());
     EXPECT_DOUBLE_EQ(p.frameRate, 15.0);
 
-    // Slots of 400 ms at 15 frames per second: frame k at k/15 s shows
-    // picture floor(k × 66.7 / 400) of 1, 2, 3, 1.
-    const std::vector<QImage> frames = decodeFrames(path);
-    ASSERT_GE(frames.size(), 19u);
+    // Four slots of 400 ms at 15 frames per second: six frames each of
+    // pictures 1, 2, 3 and 1 again, then the stream ends.
     QString seen;
-    for (const QImage &frame : frames)
+    for (const QImage &frame : decodeFrames(path))
         seen += QChar(dominant(frame));
-    EXPECT_TRUE(seen.startsWith("rrrrrrggggggbbbbbbr")) << seen.toStdString();
-    EXPECT_FALSE(seen.contains('?')) << seen.toStdString();
+    EXPECT_EQ(seen, "rrrrrrggggggbbbbbbrrrrrr");
 }
 
 TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
