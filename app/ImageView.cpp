@@ -36,8 +36,7 @@ QSize ImageView::zoomedSize() const
 QSize ImageView::viewSize() const
 {
     // The area the picture may use when no scroll bar is needed.
-    const QMargins m = contentsMargins();
-    return size().shrunkBy(m).expandedTo(QSize(1, 1));
+    return maximumViewportSize().expandedTo(QSize(1, 1));
 }
 
 void ImageView::setZoom(double percent)
@@ -100,7 +99,11 @@ void ImageView::fitWidth()
 void ImageView::updateScrollBars()
 {
     const QSize zoomed = zoomedSize();
-    const QSize view = viewport()->size();
+    // A picture that fits the view without scroll bars needs none, whatever
+    // bars are shown at the moment.
+    const QSize whole = maximumViewportSize();
+    const bool fits = zoomed.width() <= whole.width() && zoomed.height() <= whole.height();
+    const QSize view = fits ? whole : viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, zoomed.width() - view.width()));
     verticalScrollBar()->setRange(0, std::max(0, zoomed.height() - view.height()));
     horizontalScrollBar()->setPageStep(view.width());

@@ -154,6 +154,9 @@ void TForm1::connectListCommands()
     ImgView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(ImgView1, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pm1->popup(ImgView1->mapToGlobal(at)); });
+    // The zoom panel keeps its height when its first text comes, so the view
+    // is not shrunk right after a picture was fitted into it.
+    pnl5->setMinimumHeight(pnl5->fontMetrics().height() + 2 * pnl5->frameWidth() + 2);
     connect(ImgView1, &ImageView::zoomIn, this, &TForm1::ImgView1ZoomIn);
     connect(ImgView1, &ImageView::zoomOut, this, &TForm1::ImgView1ZoomIn);
 

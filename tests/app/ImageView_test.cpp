@@ -76,6 +76,9 @@ TEST(ImageView, ScrollsOnlyWhenThePictureIsLargerThanTheView)
     v->setZoom(400); // 400 × 200
     EXPECT_GT(v->horizontalScrollBar()->maximum(), 0);
     EXPECT_GT(v->verticalScrollBar()->maximum(), 0);
+    v->fit(); // the bars shown a moment ago do not keep themselves
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 0);
 }
 
 TEST(ImageView, DrawsTheShrunkPicture)
