@@ -291,8 +291,9 @@ TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
     QFile lyrics(MergedLyricsName(cache));
     ASSERT_TRUE(lyrics.open(QIODevice::ReadOnly));
     const QString lrcText = QString::fromUtf8(lyrics.readAll());
-    EXPECT_TRUE(lrcText.contains("second song"));
-    EXPECT_TRUE(lrcText.contains("a")); // the first sound shows its name
+    // The first sound has no lyrics and shows its name; the second's lines
+    // come after the first sound's 1200 ms and 1 ms more.
+    EXPECT_EQ(lrcText, "[000:00.00]a\r\n[000:01.70]second song\r\n");
     EXPECT_FALSE(form->LyricLines.isEmpty());
 
     const Probed p = probe(path);
@@ -453,6 +454,9 @@ TEST_F(SlideshowTest, ChecksBeforeTheTask)
         {"missing sound",
          [](TForm1 &f, const TempDir &d) { f.lb_sound->addItem(d.file("nothing.wav")); },
          "文件不存在\r\n" + dir.file("nothing.wav")},
+        {"empty sound: the probe's own error",
+         [](TForm1 &f, const TempDir &d) { f.lb_sound->addItem(d.write("empty.wav", {})); },
+         "文件为空!\r\n" + dir.file("empty.wav")},
         {"missing watermark",
          [](TForm1 &f, const TempDir &d) {
              SetRadioGroupIndex(f.rg_image, 4);
