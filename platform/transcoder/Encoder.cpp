@@ -2,13 +2,15 @@
 
 #include "platform/Error.h"
 
+#include "platform/transcoder/GuiPost.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <exception>
 
 Encoder::Encoder() : decoder_([this](const QString &error) { lastError_ = error; })
 {
+    PrepareGuiPosts();
     InstallFFmpegLog();
 }
 
@@ -148,6 +150,7 @@ void Encoder::RemoveTask(int taskIndex)
 
 void Encoder::StartTask(int count)
 {
+    PrepareGuiPosts();
     if (!QCoreApplication::instance())
         throw QxError(QStringLiteral("The encoder needs an application object for its events."));
     std::lock_guard lock(mutex_);
@@ -286,11 +289,8 @@ void Encoder::post(quint64 epoch, std::function<void()> call)
     // tasks dropped by ClearTasks (an older epoch) or of a destroyed encoder
     // are not delivered. The application object outlives every encoder, so a
     // handler may destroy its encoder.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [gate = gate_, epoch, call = std::move(call)] {
-            if (gate->open && epoch == gate->epoch)
-                call();
-        },
-        Qt::QueuedConnection);
+    PostToGuiThread([gate = gate_, epoch, call = std::move(call)] {
+        if (gate->open && epoch == gate->epoch)
+            call();
+    });
 }

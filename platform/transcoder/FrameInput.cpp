@@ -7,8 +7,7 @@
 
 #include "platform/Error.h"
 
-#include <QCoreApplication>
-#include <QMetaObject>
+#include "platform/transcoder/GuiPost.h"
 
 #include <cstring>
 
@@ -20,6 +19,7 @@ class FrameInputAdapter final : public TFrameInputAdapter {
 public:
     FrameInputAdapter() : channel_(std::make_shared<FrameInputChannel>())
     {
+        PrepareGuiPosts();
         channel_->adapter = this;
         id_ = RegisterChannel(channel_);
     }
@@ -136,8 +136,6 @@ public:
     {
         if (ended_)
             return false;
-        if (!QCoreApplication::instance())
-            Fail(QStringLiteral("The frame input needs an application object."));
         const int number = ++frameNumber_;
         std::unique_lock lock(channel_->mutex);
         if (cancel_ || !channel_->alive)
@@ -148,9 +146,8 @@ public:
         channel_->info.FrameNumber = number;
         channel_->request = Request::Posted;
         const quint64 serial = ++channel_->serial;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [c = channel_, serial] { ServeFrameRequest(c, serial); },
-            Qt::QueuedConnection);
+        if (!PostToGuiThread([c = channel_, serial] { ServeFrameRequest(c, serial); }))
+            Fail(QStringLiteral("The frame input needs an application object."));
         channel_->wake.wait(lock, [this] {
             return channel_->request == Request::Answered || channel_->request == Request::Cancelled;
         });

@@ -6,8 +6,9 @@
 #include "platform/transcoder/FrameChannels.h"
 
 #include <QByteArray>
+#include "platform/transcoder/GuiPost.h"
+
 #include <QCoreApplication>
-#include <QMetaObject>
 
 #include <cstring>
 
@@ -19,6 +20,7 @@ class FrameOutputAdapter final : public TFrameOutputAdapter {
 public:
     FrameOutputAdapter() : channel_(std::make_shared<FrameOutputChannel>())
     {
+        PrepareGuiPosts();
         channel_->adapter = this;
         id_ = RegisterChannel(channel_);
     }
@@ -87,24 +89,21 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
             ++channel->inFlight;
         }
         auto token = std::shared_ptr<InFlight>(new InFlight{channel});
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [channel, gate, epoch, rows, width, height, number, token] {
-                if (!gate->open || gate->epoch != epoch)
-                    return;
-                TFrameOutputAdapter *adapter = channel->adapter;
-                if (!adapter || !adapter->OnWriteFrame)
-                    return;
-                TOutputFrameInfo info;
-                info.Width = width;
-                info.Height = height;
-                info.FrameNumber = number;
-                info.Data = reinterpret_cast<const uchar *>(rows.constData());
-                info.DataSize = rows.size();
-                info.Adapter = adapter;
-                HandlerScope scope;
-                adapter->OnWriteFrame(adapter, &info);
-            },
-            Qt::QueuedConnection);
+        PostToGuiThread([channel, gate, epoch, rows, width, height, number, token] {
+            if (!gate->open || gate->epoch != epoch)
+                return;
+            TFrameOutputAdapter *adapter = channel->adapter;
+            if (!adapter || !adapter->OnWriteFrame)
+                return;
+            TOutputFrameInfo info;
+            info.Width = width;
+            info.Height = height;
+            info.FrameNumber = number;
+            info.Data = reinterpret_cast<const uchar *>(rows.constData());
+            info.DataSize = rows.size();
+            info.Adapter = adapter;
+            HandlerScope scope;
+            adapter->OnWriteFrame(adapter, &info);
+        });
     };
 }
