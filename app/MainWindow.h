@@ -162,6 +162,12 @@ public:
     void e_textButtonClick();
     void e_lrcButtonClick();
     void e_timeButtonClick();
+    // Size presets ("指定宽度" label and its menu).
+    void Label19Click();
+    void p1Click();
+    void N12Click();
+    void N13Click();
+    void N14Click();
     // Probes a media file for the preview's sound length (GetMultiMediaInfo);
     // tests replace it.
     std::function<void(const QString &path, TMultiMediaInfo &info)> ProbeMedia;
@@ -232,6 +238,7 @@ private:
     void rotateSelectedPictures(double angle);
     void pickPicture(ButtonEdit *field);
     void pickFont(ButtonEdit *field);
+    void applySizePreset(int preset);
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
     void reportInterrupt();

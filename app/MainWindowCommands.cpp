@@ -2,6 +2,7 @@
 
 #include "app/ImageView.h"
 #include "app/ListCommands.h"
+#include "app/OutputFrameSize.h"
 #include "app/MainWindow.h"
 #include "app/OverlaySettings.h"
 #include "app/PreviewComposer.h"
@@ -12,6 +13,7 @@
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
 #include "compose/PictureRotate.h"
+#include "compose/Pictures.h"
 #include "platform/ButtonEdit.h"
 #include "platform/DialogService.h"
 #include "platform/Error.h"
@@ -22,7 +24,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
@@ -56,6 +62,27 @@ protected:
             action_();
             return true;
         }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// Runs an action when a widget is clicked with the left button.
+class ClickFilter final : public QObject {
+public:
+    ClickFilter(QWidget *widget, std::function<void()> action) : QObject(widget), action_(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            action_();
         return false;
     }
 
@@ -159,6 +186,17 @@ void TForm1::connectListCommands()
     pnl5->setMinimumHeight(pnl5->fontMetrics().height() + 2 * pnl5->frameWidth() + 2);
     connect(ImgView1, &ImageView::zoomIn, this, &TForm1::ImgView1ZoomIn);
     connect(ImgView1, &ImageView::zoomOut, this, &TForm1::ImgView1ZoomIn);
+
+    // Size presets: a click on the "指定宽度" label opens them.
+    connect(menuItem(PopupMenu2, "p1", SizePresetCaption(SizePreset::Screen)), &QAction::triggered, this,
+            &TForm1::p1Click);
+    connect(menuItem(PopupMenu2, "N12", SizePresetCaption(SizePreset::WorkArea)), &QAction::triggered, this,
+            &TForm1::N12Click);
+    connect(menuItem(PopupMenu2, "N13", SizePresetCaption(SizePreset::Default)), &QAction::triggered, this,
+            &TForm1::N13Click);
+    connect(menuItem(PopupMenu2, "N14", SizePresetCaption(SizePreset::CurrentPicture)), &QAction::triggered,
+            this, &TForm1::N14Click);
+    new ClickFilter(Label19, [this] { Label19Click(); });
 
     // Pickers: the button and a double click on the field.
     const std::pair<ButtonEdit *, void (TForm1::*)()> pickers[] = {
@@ -458,3 +496,27 @@ void TForm1::BitmapListBoxClick()
     Panel4->setText(PreviewStatusText(BitmapListBox->count(), TotalSoundDuration, e_delay->value(), index,
                                       preview.pictureSize, preview.outputSize));
 }
+
+void TForm1::Label19Click() { PopupMenu2->popup(QCursor::pos()); }
+
+void TForm1::applySizePreset(int preset)
+{
+    std::optional<QSize> picture;
+    if (BitmapListBox->currentItem() && HasSelection(BitmapListBox))
+        picture = GetPictureSize(BitmapListBox->currentItem()->text());
+    const QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize();
+    const QSize workArea = Dialogs().workArea(frameGeometry().center()).size();
+    const auto size = SizePresetSize(SizePreset(preset), screenSize, workArea, picture);
+    if (!size)
+        return;
+    e_w->setValue(size->width());
+    e_h->setValue(size->height());
+}
+
+void TForm1::p1Click() { applySizePreset(int(SizePreset::Screen)); }
+void TForm1::N12Click() { applySizePreset(int(SizePreset::WorkArea)); }
+void TForm1::N13Click() { applySizePreset(int(SizePreset::Default)); }
+void TForm1::N14Click() { applySizePreset(int(SizePreset::CurrentPicture)); }

@@ -14,6 +14,8 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -446,4 +448,38 @@ TEST_F(MainWindowCommandsTest, APictureThatFailsToLoadEndsThePreviewWithItsMessa
     }
     EXPECT_FALSE(form->PreviewBusy);
     EXPECT_EQ(form->BitmapListBox->currentRow(), 0);
+}
+
+TEST_F(MainWindowCommandsTest, SizePresetsFillTheSizeFields)
+{
+    const QString a = picture("a.png", 123, 45);
+    form->BitmapListBox->addItem(a);
+    TestDialogs().area = QRect(0, 0, 1000, 700);
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    struct Case {
+        const char *item;
+        const char *caption;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"p1", "屏幕大小", screen},
+        {"N12", "屏幕工作区域大小", QSize(1000, 700)},
+        {"N13", "默认大小", QSize(320, 240)},
+        {"N14", "当前图像大小", QSize(123, 45)},
+    };
+    for (const Case &c : cases) {
+        form->e_w->setValue(11);
+        form->e_h->setValue(12);
+        form->BitmapListBox->setCurrentRow(0);
+        QAction *action = menuAction(form->PopupMenu2, c.item);
+        ASSERT_NE(action, nullptr) << c.item;
+        EXPECT_EQ(action->text(), QString::fromUtf8(c.caption));
+        action->trigger();
+        EXPECT_EQ(QSize(form->e_w->value(), form->e_h->value()), c.size) << c.item;
+    }
+    // The picture's size needs a selected picture.
+    form->e_w->setValue(11);
+    form->BitmapListBox->clearSelection();
+    menuAction(form->PopupMenu2, "N14")->trigger();
+    EXPECT_EQ(form->e_w->value(), 11);
 }
