@@ -338,7 +338,8 @@ void TForm1::btn8Click()
             TotalSoundDuration = 0;
         }
         Panel1->setText(QStringLiteral("加载完毕!"));
-        btn8->setEnabled(true);
+        // A conversion started meanwhile keeps the list commands disabled.
+        btn8->setEnabled(BitmapListBox->isEnabled());
     };
     try {
         Panel1->setText(QStringLiteral("正在加载文件,请稍等......"));

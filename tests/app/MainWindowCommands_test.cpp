@@ -220,6 +220,14 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
     EXPECT_EQ(form->Panel5->text(), QStringLiteral("共2个声音文件"));
     EXPECT_EQ(form->TotalSoundDuration, 0);
     EXPECT_EQ(form->btn8->toolTip(), root);
+
+    // A conversion that starts while the search runs keeps the list commands disabled.
+    QTimer::singleShot(0, form.get(), [&] { form->EnableInterface(false); });
+    TestDialogs().folderAnswers = {dir.path() + "music"};
+    form->btn8->click();
+    EXPECT_FALSE(form->btn8->isEnabled());
+    EXPECT_EQ(form->lb_sound->count(), 4);
+    form->EnableInterface(true);
 }
 
 TEST_F(MainWindowCommandsTest, CancellingThePictureFolderForgetsTheRememberedOne)
