@@ -491,3 +491,21 @@ TEST_F(MainWindowCommandsTest, SizePresetsFillTheSizeFields)
     menuAction(form->PopupMenu2, "N14")->trigger();
     EXPECT_EQ(form->e_w->value(), 11);
 }
+
+TEST_F(MainWindowCommandsTest, ClosingDuringTheFolderSearchStopsItAndClosesAfterwards)
+{
+    for (int i = 0; i < 20; ++i)
+        dir.write(QStringLiteral("many/%1.jpg").arg(i, 2, 10, QLatin1Char('0')), "x");
+    bool closedDuringSearch = true;
+    QTimer::singleShot(0, form.get(), [&] {
+        form->close();
+        closedDuringSearch = !form->isVisible();
+    });
+    TestDialogs().folderAnswers = {dir.path() + "many"};
+    form->btn8->click();
+    EXPECT_FALSE(closedDuringSearch);
+    EXPECT_LT(form->BitmapListBox->count(), 20); // the search stopped early
+    EXPECT_EQ(form->Panel1->text(), QStringLiteral("加载完毕!"));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+}
