@@ -89,10 +89,10 @@ TaskInput Encoder::makeInput(const QString &fileName, const TInputOptions &optio
 int Encoder::AddTask(const QString &fileName, const TInputOptions &options)
 {
     return guarded([&] {
-        TaskSpec spec;
-        spec.inputs.push_back(makeInput(fileName, options));
-        spec.index = int(tasks_.size());
-        tasks_.push_back(std::move(spec));
+        TaskSpec plan;
+        plan.inputs.push_back(makeInput(fileName, options));
+        plan.index = int(tasks_.size());
+        tasks_.push_back(std::move(plan));
         started_.push_back(false);
         return int(tasks_.size()) - 1;
     });
@@ -243,7 +243,7 @@ void Encoder::runOne(const Pending &task)
 {
     TakeFFmpegLog();
     const quint64 epoch = task.epoch;
-    const int index = task.spec.index;
+    const int index = task.plan.index;
     TaskEnvironment environment{stop_, {}, {}, {}};
     environment.progress = [this, epoch](const TProgressInfo &info) {
         post(epoch, [this, info] {
@@ -261,7 +261,7 @@ void Encoder::runOne(const Pending &task)
     TTerminateInfo info;
     info.TaskIndex = index;
     try {
-        info.Finished = RunTask(task.spec, environment);
+        info.Finished = RunTask(task.plan, environment);
     } catch (const std::exception &e) {
         info.Exception = true;
         info.ExceptionMsg = ExceptionMessage(e);

@@ -33,7 +33,7 @@ public:
 
 private:
     struct Pending {
-        TaskSpec spec;
+        TaskSpec plan;
         quint64 epoch;
     };
 

@@ -130,7 +130,7 @@ private:
 
 class Runner {
 public:
-    Runner(const TaskSpec &spec, TaskEnvironment &environment) : spec_(spec), env_(environment) {}
+    Runner(const TaskSpec &plan, TaskEnvironment &environment) : plan_(plan), env_(environment) {}
 
     bool run()
     {
@@ -145,20 +145,20 @@ public:
             audioIn = audioSource->audioParams();
 
         OutputWriter::FrameSink sink;
-        if (spec_.output.frameOutputId != 0) {
+        if (plan_.output.frameOutputId != 0) {
             if (!env_.openFrameOutput)
                 Fail(QStringLiteral("The frame output is not available."));
-            sink = env_.openFrameOutput(spec_.output);
+            sink = env_.openFrameOutput(plan_.output);
         }
-        writer_ = std::make_unique<OutputWriter>(spec_.output.fileName, spec_.output.options, videoIn, audioIn, sink);
+        writer_ = std::make_unique<OutputWriter>(plan_.output.fileName, plan_.output.options, videoIn, audioIn, sink);
         if (!writer_->hasVideo() && !writer_->hasAudio())
-            Fail(QStringLiteral("The output \"%1\" would hold neither video nor audio.").arg(spec_.output.fileName));
+            Fail(QStringLiteral("The output \"%1\" would hold neither video nor audio.").arg(plan_.output.fileName));
         totalUs_ = totalDuration(videoSource, audioSource);
         clock_.start();
 
         try {
             writer_->start();
-            const bool complete = spec_.output.join ? runJoined() : runTogether(videoSource, audioSource);
+            const bool complete = plan_.output.join ? runJoined() : runTogether(videoSource, audioSource);
             reportProgress(true);
             return complete;
         } catch (...) {
@@ -168,7 +168,7 @@ public:
     }
 
 private:
-    const TaskSpec &spec_;
+    const TaskSpec &plan_;
     TaskEnvironment &env_;
     std::vector<std::unique_ptr<MediaSource>> sources_;
     std::unique_ptr<OutputWriter> writer_;
@@ -179,9 +179,9 @@ private:
 
     void openSources()
     {
-        if (spec_.inputs.empty())
+        if (plan_.inputs.empty())
             Fail(QStringLiteral("The task has no input."));
-        for (const TaskInput &input : spec_.inputs) {
+        for (const TaskInput &input : plan_.inputs) {
             if (input.frameInputId != 0) {
                 if (!env_.openFrameInput)
                     Fail(QStringLiteral("The frame input is not available."));
@@ -202,7 +202,7 @@ private:
 
     int64_t totalDuration(MediaSource *video, MediaSource *audio) const
     {
-        if (spec_.output.join) {
+        if (plan_.output.join) {
             int64_t sum = 0;
             for (const auto &s : sources_) {
                 if (s->durationUs() < 0)
@@ -306,7 +306,7 @@ private:
             return;
         lastProgressMs_ = now;
         TProgressInfo info;
-        info.TaskIndex = spec_.index;
+        info.TaskIndex = plan_.index;
         info.FrameNumber = writer_->videoFrames();
         info.OutputSize = writer_->bytesWritten();
         info.CurrentDuration = writer_->timeWrittenUs();
@@ -317,9 +317,9 @@ private:
 
 } // namespace
 
-bool RunTask(const TaskSpec &spec, TaskEnvironment &environment)
+bool RunTask(const TaskSpec &plan, TaskEnvironment &environment)
 {
-    if (!spec.hasOutput)
+    if (!plan.hasOutput)
         Fail(QStringLiteral("The task has no output."));
-    return Runner(spec, environment).run();
+    return Runner(plan, environment).run();
 }

@@ -43,4 +43,4 @@ struct TaskEnvironment {
 
 // Returns true when every input was read to its end, false when stopped.
 // Raises QxError on failure, after removing the unfinished output file.
-bool RunTask(const TaskSpec &spec, TaskEnvironment &environment);
+bool RunTask(const TaskSpec &plan, TaskEnvironment &environment);
