@@ -115,6 +115,9 @@ void TForm1::b_doClick()
     if (startBusy_)
         return;
     startBusy_ = true;
+    // The start lets events run (probes, pumps): a close asked for meanwhile
+    // waits for it and ends it at its next check.
+    RunScope starting(*this);
     try {
         startConversion();
     } catch (...) {
@@ -138,9 +141,13 @@ void TForm1::reportInterrupt()
 
 void TForm1::startConversion()
 {
-    SaveMainSettings();
+    // Reset first: saving the window state lets events run, and a close
+    // asked for there must not be forgotten.
     Run = TSlideshowRun();
     StopRequested = false;
+    SaveMainSettings();
+    if (Run.StopClicked)
+        return;
     if (!EnsureEncoder()) {
         if (InstallEngine)
             InstallEngine();
@@ -175,10 +182,12 @@ void TForm1::startConversion()
         }
         TMultiMediaInfo info;
         GetMultiMediaInfo(*FFEncoder, sounds[0], info);
+        if (Run.StopClicked)
+            return;
         mergeNeeded = info.HasVideo;
     }
     QString soundtrack;
-    if (mergeNeeded && !mergeSounds(sounds, soundtrack))
+    if (mergeNeeded && (!mergeSounds(sounds, soundtrack) || Run.StopClicked))
         return;
 
     FFEncoder->OnTerminate = SavedOnTerminate;
@@ -204,6 +213,8 @@ void TForm1::startConversion()
     if (!soundtrack.isEmpty()) {
         TMultiMediaInfo info;
         GetMultiMediaInfo(*FFEncoder, soundtrack, info);
+        if (Run.StopClicked)
+            return;
         if (!info.HasAudio) {
             ShowMessageBox(QStringLiteral("声音文件中未发现音频!\r\n") + soundtrack);
             return;
@@ -220,6 +231,8 @@ void TForm1::startConversion()
         throw QxError(QStringLiteral("声音文件过长!\r\n") + soundtrack);
 
     // The output file.
+    if (Run.StopClicked)
+        return;
     const QString output = Dialogs().saveFile(dlgSave1);
     if (output.isEmpty())
         return;
@@ -265,6 +278,8 @@ void TForm1::startConversion()
         GetOutputFrameSize(ReadOutputSizeSettings(*this), firstPicture.width(), firstPicture.height());
     Run.OutputWidth = frameSize.width();
     Run.OutputHeight = frameSize.height();
+    if (Run.StopClicked)
+        return;
 
     // The task: the frames of this window, and the soundtrack.
     FFEncoder->ClearTasks();
@@ -334,6 +349,8 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
 {
     CheckFolderExists(WorkFolder + QStringLiteral("mp3/"));
     PumpMessages();
+    if (Run.StopClicked)
+        return false;
     soundtrack = SoundCacheName(WorkFolder, sounds);
     if (GetPathKind(soundtrack) == 1 &&
         Dialogs().askOkCancel(QStringLiteral("音频缓存文件已存在,删除?"), QStringLiteral("提示")))

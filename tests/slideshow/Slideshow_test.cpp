@@ -417,6 +417,23 @@ TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
     EXPECT_GE(decodeFrames(path).size(), 4u);
 }
 
+TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)
+{
+    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    form->lb_sound->addItem(sound);
+    TestDialogs().questionAnswers = {true};
+    const QString path = output("closed.mp4");
+    // The start lets events run (saving the window state, probing the
+    // sound): the close arrives there.
+    QMetaObject::invokeMethod(form.get(), [&] { form->close(); }, Qt::QueuedConnection);
+    convert();
+    EXPECT_TRUE(TestDialogs().questions.isEmpty());
+    EXPECT_TRUE(TestDialogs().fileRequests.empty());
+    EXPECT_TRUE(TestDialogs().messages.isEmpty()) << TestDialogs().messages.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
+}
+
 TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
 {
     const auto designed = form->FIA->OnReadFrameCanvas;
