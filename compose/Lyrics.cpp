@@ -13,6 +13,12 @@ constexpr qsizetype kTextStart = kTagWidth + 2;
 // Tags stop below 1000 minutes; a later lookup time is clamped so it still
 // compares as text with the fixed-width tags.
 constexpr qint64 kLastTagMs = 1000LL * 60 * 1000 - 1;
+// Every time tag of a line repeats the line's text. Real lyrics grow a few
+// times at most; a list much larger than its text comes from a damaged or
+// hostile file (thousands of tags in front of a long text) and could
+// exhaust memory.
+constexpr qsizetype kMaxGrowth = 16;
+constexpr qsizetype kGrowthAllowance = 1 << 20;
 
 QStringList splitLines(const QString &text)
 {
@@ -32,8 +38,9 @@ QStringList splitLines(const QString &text)
     return lines;
 }
 
-// Appends one normalised line per leading time tag of a raw line.
-void appendLyricLines(const QString &raw, QStringList &out)
+// Appends one normalised line per leading time tag of a raw line, taking
+// their characters from `budget`; false when the budget would run out.
+bool appendLyricLines(const QString &raw, QStringList &out, qsizetype &budget)
 {
     const QString line = TrimBlanks(raw);
     QList<qint64> times;
@@ -49,8 +56,13 @@ void appendLyricLines(const QString &raw, QStringList &out)
         pos = close + 1;
     }
     const QString text = line.mid(pos);
+    const qsizetype size = times.size() * (kTextStart + text.size());
+    if (size > budget)
+        return false;
+    budget -= size;
     for (qint64 ms : times)
         out.append(QLatin1Char('[') + FormatLrcTime(ms) + QLatin1Char(']') + text);
+    return true;
 }
 
 QStringView tagOf(const QString &line)
@@ -63,8 +75,10 @@ QStringView tagOf(const QString &line)
 QStringList ParseLrcText(const QString &text)
 {
     QStringList lines;
+    qsizetype budget = text.size() * kMaxGrowth + kGrowthAllowance;
     for (const QString &raw : splitLines(text))
-        appendLyricLines(raw, lines);
+        if (!appendLyricLines(raw, lines, budget))
+            throw QxError(QStringLiteral("歌词文件损坏!"));
     // Fixed-width tags make plain text order the order of time, then text.
     std::sort(lines.begin(), lines.end());
     return lines;
@@ -75,7 +89,11 @@ QStringList LoadLrcFile(const QString &path)
     QString text;
     if (!ReadTextFile(path, text))
         throw QxError(QStringLiteral("歌词文件读取失败!\r\n") + path);
-    return ParseLrcText(text);
+    try {
+        return ParseLrcText(text);
+    } catch (const QxError &e) {
+        throw QxError(e.message() + QStringLiteral("\r\n") + path);
+    }
 }
 
 QString FindLrcLine(const QStringList &lines, qint32 ms)
