@@ -63,12 +63,22 @@ void InflateSwf(const QString &source, const QString &target)
         throw QxError(QStringLiteral("文件保存失败!\r\n") + target);
     try {
         const QByteArray fws = QByteArray("FWS") + header.mid(3, 5);
+        bool writeFailed = false;
         auto write = [&](const char *data, qint64 size) {
-            if (out.write(data, size) != size)
+            if (out.write(data, size) != size) {
+                writeFailed = true;
                 throw QxError(QStringLiteral("文件保存失败!\r\n") + target);
+            }
         };
         write(fws.constData(), fws.size());
-        InflateExactly(in, length - 8, write, false);
+        try {
+            InflateExactly(in, length - 8, write, false);
+        } catch (const QxError &) {
+            // The inflater's own message does not name the file.
+            if (writeFailed)
+                throw;
+            raiseDamaged(source);
+        }
         if (!out.flush())
             throw QxError(QStringLiteral("文件保存失败!\r\n") + target);
     } catch (...) {
