@@ -7,6 +7,7 @@
 #include <libexif/exif-utils.h>
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QImageWriter>
 
 #include <cmath>
@@ -16,6 +17,8 @@
 namespace {
 
 const unsigned kMaxSegmentPayload = 65533; // a JPEG segment length field counts itself
+// Far beyond any real EXIF thumbnail (160 x 120 is usual).
+const qint64 kMaxThumbnailPixels = 2048 * 2048;
 
 ExifEntry *FindEntry(ExifData *data, ExifIfd ifd, ExifTag tag)
 {
@@ -129,7 +132,18 @@ QByteArray ExifMetadata::thumbnail() const
 QImage ExifMetadata::thumbnailImage() const
 {
     const QByteArray bytes = thumbnail();
-    return bytes.isEmpty() ? QImage() : QImage::fromData(bytes);
+    if (bytes.isEmpty())
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // A few hundred bytes may declare a giant picture; decoding it would take
+    // gigabytes for what can only be a damaged thumbnail.
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > kMaxThumbnailPixels)
+        return QImage();
+    return reader.read();
 }
 
 void ExifMetadata::setThumbnail(const QByteArray &jpeg)

@@ -33,7 +33,8 @@ public:
 
     // The embedded thumbnail's JPEG bytes; empty when there is none.
     QByteArray thumbnail() const;
-    // The thumbnail decoded; a null image when there is none.
+    // The thumbnail decoded; a null image when there is none, when it cannot
+    // be decoded, or when it declares more than 2048 x 2048 pixels.
     QImage thumbnailImage() const;
     void setThumbnail(const QByteArray &jpeg);
     // Replaces the thumbnail by `picture` scaled to `width` pixels wide, aspect kept.

@@ -1,0 +1,235 @@
+// Picture files that are truncated, damaged, hostile or not files at all:
+// loading, measuring and rotating them end in a message that names the file,
+// never in a crash, a hang, a giant allocation or a wrong picture.
+
+#include "compose/PictureRotate.h"
+#include "compose/Pictures.h"
+#include "platform/Error.h"
+#include "platform/ExifJpegFixture.h"
+#include "platform/ExifMetadata.h"
+#include "support/TempDir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImageWriter>
+#include <QtEndian>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <zlib.h>
+
+namespace {
+
+QByteArray randomBytes(qsizetype size, unsigned seed)
+{
+    std::mt19937 generator(seed);
+    QByteArray bytes(size, '\0');
+    for (char &c : bytes)
+        c = char(generator() & 0xFF);
+    return bytes;
+}
+
+QImage testPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x)
+            row[x] = qRgb(x * 255 / width, y * 255 / height, 128);
+    }
+    return image;
+}
+
+QByteArray encode(const QImage &image, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, format).write(image);
+    return bytes;
+}
+
+// A PNG whose header declares another size (its checksum made to fit).
+QByteArray pngDeclaring(quint32 width, quint32 height)
+{
+    QByteArray png = encode(testPicture(16, 16), "png");
+    // Signature (8), IHDR length and type (8), width and height at 16 and 20.
+    qToBigEndian(width, png.data() + 16);
+    qToBigEndian(height, png.data() + 20);
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17));
+    qToBigEndian(crc, png.data() + 29);
+    return png;
+}
+
+// A JPEG whose frame header declares another size.
+QByteArray jpegDeclaring(quint16 width, quint16 height)
+{
+    QByteArray jpeg = EncodeJpeg(testPicture(16, 16));
+    const qsizetype sof = jpeg.indexOf("\xFF\xC0");
+    // Marker (2), length (2), precision (1), height, width.
+    qToBigEndian(height, jpeg.data() + sof + 5);
+    qToBigEndian(width, jpeg.data() + sof + 7);
+    return jpeg;
+}
+
+QString errorOf(const std::function<void()> &action)
+{
+    try {
+        action();
+    } catch (const QxError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+struct BadFile {
+    QString name;
+    QByteArray bytes;
+};
+
+std::vector<BadFile> badFiles()
+{
+    const QByteArray jpeg = EncodeJpeg(testPicture(64, 48));
+    const QByteArray png = encode(testPicture(64, 48), "png");
+    return {
+        {"empty.jpg", ""},
+        {"empty.png", ""},
+        {"random.jpg", randomBytes(4096, 1)},
+        {"random.png", randomBytes(4096, 2)},
+        {"jpeg signature only.jpg", jpeg.left(4)},
+        {"png header only.png", png.left(33)},
+        {"half a png.png", png.left(png.size() / 2)},
+        {"huge png.png", pngDeclaring(100000, 100000)},
+        {"huge jpeg.jpg", jpegDeclaring(65500, 65500)},
+        {"png with zero width.png", pngDeclaring(0, 16)},
+    };
+}
+
+TEST(BadPictureFiles, LoadingFailsWithTheFilesPath)
+{
+    TempDir dir;
+    for (const BadFile &f : badFiles()) {
+        const QString path = dir.write(f.name, f.bytes);
+        QImage bitmap;
+        const QString loadError = errorOf([&] { LoadPictureFile(path, bitmap); });
+        EXPECT_TRUE(loadError.endsWith("\r\n" + path)) << loadError.toStdString();
+        EXPECT_TRUE(bitmap.isNull()) << f.name.toStdString();
+        const QString countError = errorOf([&] { GetPictureFrameCount(path); });
+        if (countError != "(no error)") {
+            EXPECT_TRUE(countError.endsWith("\r\n" + path)) << countError.toStdString();
+        }
+        const QSize size = GetPictureSize(path);
+        EXPECT_TRUE(size.width() >= 0 && size.height() >= 0) << f.name.toStdString();
+    }
+}
+
+TEST(BadPictureFiles, AFolderIsNotAPicture)
+{
+    TempDir dir;
+    const QString folder = dir.file("folder.jpg");
+    QDir().mkpath(folder);
+    QImage bitmap;
+    EXPECT_TRUE(errorOf([&] { LoadPictureFile(folder, bitmap); }).endsWith(folder));
+    EXPECT_TRUE(errorOf([&] { GetPictureFrameCount(folder); }).endsWith(folder));
+    EXPECT_EQ(GetPictureSize(folder), QSize(0, 0));
+    EXPECT_TRUE(errorOf([&] { RotatePictureFile(folder, true, QString(), 90); }).endsWith(folder));
+}
+
+TEST(BadPictureFiles, ATruncatedJpegLoadsWithItsFullSize)
+{
+    // Decoders show what arrived and fill the rest, as photo viewers do.
+    TempDir dir;
+    const QByteArray jpeg = EncodeJpeg(testPicture(64, 48));
+    const QString path = dir.write("cut.jpg", jpeg.left(jpeg.size() * 2 / 3));
+    QImage bitmap;
+    LoadPictureFile(path, bitmap);
+    EXPECT_EQ(bitmap.size(), QSize(64, 48));
+}
+
+TEST(BadPictureFiles, RotatingABadFileLeavesItAlone)
+{
+    TempDir dir;
+    for (const BadFile &f : badFiles()) {
+        const QString path = dir.write(f.name, f.bytes);
+        const QString error = errorOf([&] { RotatePictureFile(path, true, QString(), 90); });
+        EXPECT_TRUE(error.endsWith("\r\n" + path)) << f.name.toStdString() << ": " << error.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), f.bytes) << f.name.toStdString();
+    }
+}
+
+// A JPEG with EXIF whose block (after "Exif\0\0") has random bytes written over it.
+QByteArray corruptExif(const QByteArray &jpeg, std::mt19937 &generator)
+{
+    QByteArray bytes = jpeg;
+    const qsizetype start = bytes.indexOf("Exif") + 6;
+    const int length = (uchar(bytes[start - 8]) << 8 | uchar(bytes[start - 7])) - 8;
+    const int hits = 1 + int(generator() % 8);
+    for (int i = 0; i < hits; ++i) {
+        const qsizetype at = start + qsizetype(generator() % unsigned(length));
+        bytes[at] = char(generator() & 0xFF);
+    }
+    return bytes;
+}
+
+TEST(BadPictureFiles, DamagedExifBlocksAreReadSafely)
+{
+    const QByteArray jpeg = JpegWithExif(testPicture(64, 48), "2019:05:01 10:20:30", 6, testPicture(16, 12));
+    std::mt19937 generator(42);
+    for (int round = 0; round < 300; ++round) {
+        const QByteArray bytes = corruptExif(jpeg, generator);
+        ExifMetadata exif = ExifMetadata::fromJpeg(bytes);
+        exif.dateTime();
+        exif.orientation();
+        exif.thumbnailImage();
+        exif.setOrientation(1);
+        const QByteArray out = exif.embedInJpeg(EncodeJpeg(testPicture(8, 8)));
+        EXPECT_FALSE(QImage::fromData(out, "jpeg").isNull()) << round;
+    }
+    // Every cut of the file: segment walks stop at the end of the data.
+    for (qsizetype n = 0; n <= jpeg.size(); n += 7) {
+        ExifMetadata::fromJpeg(jpeg.left(n)).thumbnailImage();
+        ReplaceJpegExifSegment(jpeg.left(n), "Exif\0\0junk");
+    }
+}
+
+// The JPEG with EXIF whose thumbnail bytes are `thumbnail`.
+QByteArray jpegWithThumbnail(const QByteArray &thumbnail)
+{
+    ExifMetadata exif = ExifMetadata::fromJpeg(
+        JpegWithExif(testPicture(64, 48), "2019:05:01 10:20:30", 1, testPicture(16, 12)));
+    exif.setThumbnail(thumbnail);
+    return exif.embedInJpeg(EncodeJpeg(testPicture(64, 48)));
+}
+
+TEST(BadPictureFiles, AGarbageThumbnailIsNotKeptAsAPicture)
+{
+    struct Case {
+        const char *name;
+        QByteArray thumbnail;
+    };
+    const QByteArray good = EncodeJpeg(testPicture(16, 12));
+    const Case cases[] = {
+        {"random", randomBytes(2000, 3)},
+        {"header only", good.left(good.indexOf("\xFF\xDA"))},
+        {"declares a giant picture", jpegDeclaring(20000, 20000)},
+    };
+    TempDir dir;
+    for (const Case &c : cases) {
+        const QString path = dir.write(QString::fromLatin1(c.name) + ".jpg", jpegWithThumbnail(c.thumbnail));
+        const QImage thumbnail = ExifMetadata::fromJpeg(jpegWithThumbnail(c.thumbnail)).thumbnailImage();
+        EXPECT_TRUE(thumbnail.isNull()) << c.name;
+        const QString target = dir.file(QString::fromLatin1(c.name) + " turned.jpg");
+        RotatePictureFile(path, true, target, 90);
+        QFile file(target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        const QByteArray rotated = file.readAll();
+        EXPECT_EQ(QImage::fromData(rotated, "jpeg").size(), QSize(48, 64)) << c.name;
+    }
+}
+
+} // namespace
