@@ -16,6 +16,18 @@ namespace {
     info.InfoText = message;
     throw QxError(message);
 }
+
+// The message of the exception being handled.
+QString currentMessage()
+{
+    try {
+        throw;
+    } catch (const std::exception &e) {
+        return ExceptionMessage(e);
+    } catch (...) {
+        return QString();
+    }
+}
 } // namespace
 
 bool GetMultiMediaInfo(TMediaProbeAccess &encoder, const QString &path, TMultiMediaInfo &info)
@@ -46,6 +58,9 @@ bool GetMultiMediaInfo(TMediaProbeAccess &encoder, const QString &path, TMultiMe
                            encoder.LastErrorMessage());
         FillMultiMediaInfo(encoder.ReadRecord(), info);
     } catch (...) {
+        // Errors raised below (a damaged Flash file) leave their message too.
+        if (info.InfoText.isEmpty())
+            info.InfoText = currentMessage();
         try {
             encoder.CloseFile();
         } catch (...) {
