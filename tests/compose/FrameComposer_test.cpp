@@ -221,3 +221,30 @@ TEST(FrameComposer, LyricLinesShowOneFrameTimeEarly)
     composer.ComposeFrame(frame, 4); // own time 1.5 s, looked up at 2.0 s
     EXPECT_GT(countOther(frame, QRect(0, 0, 40, 16), Qt::white), 10);
 }
+
+TEST(FrameComposer, AnAnimatedWatermarkStepsOneFramePerOutputFrameAndKeepsItsScale)
+{
+    TempDir dir;
+    const QString picture = savePicture(dir, "p.png", Qt::white);
+    const QString mark = dir.file("mark.gif");
+    QProcess convert;
+    convert.start("convert", {"-size", "20x10", "xc:red", "xc:lime", "xc:blue", mark});
+    ASSERT_TRUE(convert.waitForFinished(60000));
+    ASSERT_EQ(convert.exitCode(), 0) << convert.readAllStandardError().toStdString();
+
+    TSlideshowFrameSettings s = baseSettings({picture});
+    s.watermarkPath = mark;
+    s.watermarkFrameCount = 3;
+    s.watermarkScalePercent = 200; // 40 × 20
+    s.watermarkPlace = {opTopLeft, 0, 0};
+    TFrameComposer composer(std::move(s));
+    composer.BeginSlot(0);
+    const QColor expected[] = {Qt::red, QColor(0, 255, 0), Qt::blue, Qt::red};
+    QImage frame;
+    for (int n = 1; n <= 4; ++n) {
+        composer.ComposeFrame(frame, n);
+        EXPECT_EQ(frame.pixelColor(1, 1), expected[n - 1]) << n;
+        EXPECT_EQ(frame.pixelColor(38, 18), expected[n - 1]) << n;
+        EXPECT_EQ(frame.pixelColor(41, 21), QColor(Qt::white)) << n;
+    }
+}
