@@ -503,8 +503,13 @@ void TForm1::Label19Click() { PopupMenu2->popup(QCursor::pos()); }
 void TForm1::applySizePreset(int preset)
 {
     std::optional<QSize> picture;
-    if (BitmapListBox->currentItem() && HasSelection(BitmapListBox))
-        picture = GetPictureSize(BitmapListBox->currentItem()->text());
+    if (BitmapListBox->currentItem() && HasSelection(BitmapListBox)) {
+        // A picture whose header cannot be read has no size to offer; 0 × 0
+        // would end up as 1 × 1 in the size fields.
+        const QSize size = GetPictureSize(BitmapListBox->currentItem()->text());
+        if (!size.isEmpty())
+            picture = size;
+    }
     const QScreen *screen = QGuiApplication::screenAt(frameGeometry().center());
     if (!screen)
         screen = QGuiApplication::primaryScreen();

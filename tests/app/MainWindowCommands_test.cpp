@@ -492,6 +492,22 @@ TEST_F(MainWindowCommandsTest, SizePresetsFillTheSizeFields)
     EXPECT_EQ(form->e_w->value(), 11);
 }
 
+TEST_F(MainWindowCommandsTest, PictureSizePresetLeavesTheSizeWhenThePictureCannotBeRead)
+{
+    const char *const unreadable[] = {"corrupt.jpg", "missing.jpg", "empty.png"};
+    dir.write("corrupt.jpg", QByteArray("\xFF\xD8 not really a picture"));
+    dir.write("empty.png", QByteArray());
+    for (const char *name : unreadable) {
+        form->BitmapListBox->clear();
+        form->e_w->setValue(333);
+        form->e_h->setValue(222);
+        form->BitmapListBox->addItem(dir.file(QString::fromLatin1(name)));
+        form->BitmapListBox->setCurrentRow(0);
+        menuAction(form->PopupMenu2, "N14")->trigger();
+        EXPECT_EQ(QSize(form->e_w->value(), form->e_h->value()), QSize(333, 222)) << name;
+    }
+}
+
 TEST_F(MainWindowCommandsTest, ClosingDuringTheFolderSearchStopsItAndClosesAfterwards)
 {
     for (int i = 0; i < 20; ++i)
