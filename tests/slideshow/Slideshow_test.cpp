@@ -434,6 +434,36 @@ TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)
     EXPECT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
 }
 
+TEST_F(SlideshowTest, AWindowClosedDuringEncodingStopsTheRunAndClosesAfterItsReport)
+{
+    for (int i = 0; i < 6; ++i)
+        form->BitmapListBox->addItems({red, green, blue});
+    form->e_delay->setValue(200);
+    const auto designed = form->FIA->OnReadFrameCanvas;
+    int served = 0;
+    bool visibleAtReport = false;
+    form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        if (result == 0 && ++served == 3)
+            QMetaObject::invokeMethod(form.get(), [&] { form->close(); }, Qt::QueuedConnection);
+        return result;
+    };
+    const auto designedEnd = form->SavedOnTerminate;
+    form->SavedOnTerminate = [&](TFFEncoder *sender, const TTerminateInfo &info) {
+        visibleAtReport = form->isVisible();
+        designedEnd(sender, info);
+    };
+    const QString path = output("closed.mp4");
+    convert();
+    EXPECT_TRUE(visibleAtReport); // the window waited for the run's end
+    EXPECT_EQ(TestDialogs().messages, (QStringList{"操作中断!", "生成完毕!"}));
+    EXPECT_LT(served, 21);
+    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
+    const Probed p = probe(path);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.videoCodec, "mpeg4");
+}
+
 TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
 {
     const auto designed = form->FIA->OnReadFrameCanvas;
