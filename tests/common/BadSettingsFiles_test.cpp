@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QSlider>
 #include <QSpinBox>
@@ -116,7 +118,7 @@ TEST(BadSettingsFiles, FormStateValuesOutOfRangeStayInTheControlsRanges)
     TempDir dir;
     const QString path = dir.write("state.ini",
                                    "[Form1]\nleft=-2147483648\ntop=2147483647\nwidth=2147483647\nheight=-5\n"
-                                   "e_delay=99999999999999\nratio=1e308\nsize=123456\nalpha=-2147483648\n"
+                                   "e_delay=99999999999999\nratio=1e308\nsize=123456\nalpha=-2147483648\nview=1e308\n"
                                    "e_text=" + randomBytes(300, 9).replace('\n', ' ').replace('\r', ' ').replace('\0', ' ')
                                    + "\n");
     QWidget window;
@@ -136,7 +138,14 @@ TEST(BadSettingsFiles, FormStateValuesOutOfRangeStayInTheControlsRanges)
     alpha->setRange(0, 255);
     auto *text = new QLineEdit(&window);
     text->setObjectName("e_text");
+    auto *view = new QGraphicsView(&window);
+    view->setObjectName("view");
+    auto *scene = new QGraphicsScene(view);
+    scene->addRect(0, 0, 100, 100);
+    view->setScene(scene);
     ASSERT_NO_THROW(LoadFormState(&window, path, -1));
+    window.show();
+    window.grab();
     EXPECT_EQ(delay->value(), 5); // not a 32-bit number: kept
     EXPECT_LE(ratio->value(), 10);
     EXPECT_GE(alpha->value(), 0);

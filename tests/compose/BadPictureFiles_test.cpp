@@ -90,10 +90,54 @@ struct BadFile {
     QByteArray bytes;
 };
 
+// The smallest GIF (one pixel) on a logical screen of another size.
+QByteArray gifOnScreen(quint16 width, quint16 height)
+{
+    QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xFF\xFF\xFF"
+                   "\x2C\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00\x3B",
+                   35);
+    qToLittleEndian(width, gif.data() + 6);
+    qToLittleEndian(height, gif.data() + 8);
+    return gif;
+}
+
+// A 24-bit BMP header declaring a size, with no pixels after it.
+QByteArray bmpDeclaring(qint32 width, qint32 height)
+{
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    qToLittleEndian(quint32(54), bmp.data() + 2);
+    qToLittleEndian(quint32(54), bmp.data() + 10);
+    qToLittleEndian(quint32(40), bmp.data() + 14);
+    qToLittleEndian(width, bmp.data() + 18);
+    qToLittleEndian(height, bmp.data() + 22);
+    qToLittleEndian(quint16(1), bmp.data() + 26);
+    qToLittleEndian(quint16(24), bmp.data() + 28);
+    return bmp;
+}
+
+// A TIFF whose first directory names itself as the next one.
+QByteArray tiffWithDirectoryLoop()
+{
+    QByteArray tiff = encode(testPicture(16, 16), "tiff");
+    const bool little = tiff.startsWith("II");
+    const auto u32 = [&](qsizetype at) {
+        return little ? qFromLittleEndian<quint32>(tiff.constData() + at) : qFromBigEndian<quint32>(tiff.constData() + at);
+    };
+    const quint32 first = u32(4);
+    const quint16 entries = little ? qFromLittleEndian<quint16>(tiff.constData() + first)
+                                   : qFromBigEndian<quint16>(tiff.constData() + first);
+    char *next = tiff.data() + first + 2 + 12 * entries;
+    little ? qToLittleEndian(first, next) : qToBigEndian(first, next);
+    return tiff;
+}
+
 std::vector<BadFile> badFiles()
 {
     const QByteArray jpeg = EncodeJpeg(testPicture(64, 48));
     const QByteArray png = encode(testPicture(64, 48), "png");
+    const QByteArray tiff = encode(testPicture(64, 48), "tiff");
     return {
         {"empty.jpg", ""},
         {"empty.png", ""},
@@ -105,6 +149,11 @@ std::vector<BadFile> badFiles()
         {"huge png.png", pngDeclaring(100000, 100000)},
         {"huge jpeg.jpg", jpegDeclaring(65500, 65500)},
         {"png with zero width.png", pngDeclaring(0, 16)},
+        {"huge gif screen.gif", gifOnScreen(65535, 65535)},
+        {"huge bmp.bmp", bmpDeclaring(100000, 100000)},
+        {"bmp without pixels.bmp", bmpDeclaring(4000, 4000)},
+        {"tiff header only.tif", tiff.left(8)},
+        {"half a tiff.tif", tiff.left(tiff.size() / 2)},
     };
 }
 
@@ -147,6 +196,20 @@ TEST(BadPictureFiles, ATruncatedJpegLoadsWithItsFullSize)
     QImage bitmap;
     LoadPictureFile(path, bitmap);
     EXPECT_EQ(bitmap.size(), QSize(64, 48));
+}
+
+TEST(BadPictureFiles, ATiffDirectoryLoopEnds)
+{
+    TempDir dir;
+    const QString path = dir.write("loop.tif", tiffWithDirectoryLoop());
+    const QString countError = errorOf([&] { GetPictureFrameCount(path); });
+    QImage bitmap;
+    const QString loadError = errorOf([&] { LoadPictureFile(path, bitmap); });
+    if (loadError == "(no error)") {
+        EXPECT_EQ(bitmap.size(), QSize(16, 16));
+    } else {
+        EXPECT_TRUE(loadError.endsWith("\r\n" + path)) << loadError.toStdString();
+    }
 }
 
 TEST(BadPictureFiles, RotatingABadFileLeavesItAlone)
