@@ -342,7 +342,14 @@ void TForm1::startConversion()
     b_do->setText(BusyCaption);
     EnableInterface(false);
     EncodingScope = std::make_unique<RunScope>(*this);
-    FFEncoder->StartTask(1);
+    try {
+        FFEncoder->StartTask(1);
+    } catch (...) {
+        // No end event will come: the window must not stay busy.
+        EncodingScope.reset();
+        Run.Composer.reset();
+        throw;
+    }
 }
 
 bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)

@@ -464,6 +464,42 @@ TEST_F(SlideshowTest, AWindowClosedDuringEncodingStopsTheRunAndClosesAfterItsRep
     EXPECT_EQ(p.videoCodec, "mpeg4");
 }
 
+// The real encoder, except that its task cannot be started.
+class EncoderThatCannotStart : public TFFEncoder {
+public:
+    explicit EncoderThatCannotStart(std::unique_ptr<TFFEncoder> real) : real_(std::move(real)) {}
+    void ClearTasks() override { real_->ClearTasks(); }
+    int AddTask(const QString &f, const TInputOptions &o) override { return real_->AddTask(f, o); }
+    int AddInput(int t, const QString &f, const TInputOptions &o) override { return real_->AddInput(t, f, o); }
+    int SetOutput(int t, const QString &f, const TOutputOptions &o) override { return real_->SetOutput(t, f, o); }
+    void RemoveTask(int t) override { real_->RemoveTask(t); }
+    int TaskCount() const override { return real_->TaskCount(); }
+    void StartTask(int) override { throw QxError(QStringLiteral("no thread")); }
+    void Stop(bool wait) override { real_->Stop(wait); }
+    bool Finished() const override { return real_->Finished(); }
+    QString LastErrorMessage() const override { return real_->LastErrorMessage(); }
+    TFFDecoder &Decoder() override { return real_->Decoder(); }
+
+private:
+    std::unique_ptr<TFFEncoder> real_;
+};
+
+TEST_F(SlideshowTest, ATaskThatCannotStartLeavesTheWindowIdleAndClosable)
+{
+    auto fake = std::make_unique<EncoderThatCannotStart>(std::move(form->FFEncoder));
+    fake->OnTerminate = form->SavedOnTerminate;
+    form->FFEncoder = std::move(fake);
+    output("unstarted.mp4");
+    EXPECT_THROW(form->b_doClick(), QxError);
+    EXPECT_FALSE(form->EncodingScope);
+    EXPECT_FALSE(form->Running());
+    EXPECT_EQ(form->b_do->text(), "转换");
+    EXPECT_TRUE(form->pgc1->isEnabled());
+    EXPECT_TRUE(form->BitmapListBox->isEnabled());
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+}
+
 TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
 {
     const auto designed = form->FIA->OnReadFrameCanvas;
