@@ -5,7 +5,9 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -146,10 +148,19 @@ public:
         QFont start = font;
         if (font.pixelSize() > 0)
             start.setPointSizeF(font.pixelSize() * 72.0 / 96.0);
+        // The dialog lists real families only: a face that reaches the screen
+        // through a substitute ("宋体") would be shown, and come back, as the
+        // dialog's default family. Show the family it resolves to, and keep
+        // the face's own name when the user leaves that family as it is.
+        const QString family = font.family();
+        if (!QFontDatabase::hasFamily(family))
+            start.setFamily(QFontInfo(font).family());
         FontAndColorDialog dialog(start, color, activeOwner());
         if (dialog.exec() != QDialog::Accepted)
             return false;
         font = dialog.font();
+        if (font.family() == start.family())
+            font.setFamily(family);
         if (font.pointSizeF() > 0)
             font.setPixelSize(std::max(1, int(std::lround(font.pointSizeF() * 96.0 / 72.0))));
         color = dialog.color();
