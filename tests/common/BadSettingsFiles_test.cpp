@@ -71,6 +71,55 @@ TEST(BadSettingsFiles, JunkFilesReadAsFarAsTheyGoAndSaveBackSafely)
     }
 }
 
+// Junk made of the characters that mean something in an INI file, then
+// random reads, writes and removals: a written value always reads back.
+TEST(BadSettingsFiles, RandomEditsOfJunkKeepTheStoreConsistent)
+{
+    static const char *const pieces[] = {"[", "]", "=", ";", " ", "\r", "\n", "\r\n", "a", "b", "k", "K", "\"", "[a]\n", "[b]\r\n", "k=1\n"};
+    static const char *const names[] = {"a", "b", "A", "k", "K", "x", ""};
+    TempDir dir;
+    std::mt19937 generator(23);
+    for (int file = 0; file < 12; ++file) {
+        // Every third file has sections large enough to switch key indexes on.
+        const bool indexed = file % 3 == 0;
+        QByteArray text = indexed ? "[a]\n" + QByteArray("k=0\nx=0\n").repeated(1000) : QByteArray();
+        for (int i = 0; i < 300; ++i)
+            text += pieces[generator() % (indexed ? 13 : std::size(pieces))];
+        const QString path = dir.write(QString::number(file) + ".ini", text);
+        TFastIniFile ini(path);
+        ini.ReadString("a", "k", "");
+        EXPECT_EQ(ini.KeyIndexMode(), indexed) << file;
+        for (int step = 0; step < 200; ++step) {
+            const QString section = names[generator() % std::size(names)];
+            const QString key = names[generator() % std::size(names)];
+            switch (generator() % 6) {
+            case 0:
+                ini.EraseSection(section);
+                break;
+            case 1:
+                ini.DeleteKey(section, key);
+                break;
+            case 2:
+                ini.ReadSectionValues(section);
+                ini.ReadSections();
+                break;
+            default: {
+                const QString value = QString::number(step);
+                ini.WriteString(section, key, value);
+                if (!key.isEmpty()) {
+                    EXPECT_EQ(ini.ReadString(section, key, "missing"), section.isEmpty() ? "missing" : value)
+                        << file << " " << step;
+                }
+                break;
+            }
+            }
+        }
+        ASSERT_NO_THROW(ini.UpdateFile());
+        TFastIniFile again(path);
+        again.ReadSections();
+    }
+}
+
 TEST(BadSettingsFiles, AFolderInPlaceOfTheFileRaisesWithItsPath)
 {
     TempDir dir;
