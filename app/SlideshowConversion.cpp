@@ -545,6 +545,15 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
     if (Run.Failed) {
         Panel1->setText(QStringLiteral("生成失败!"));
         ShowMessageBox(QStringLiteral("生成失败!\r\n") + Run.FailureText);
+    } else if (!QFileInfo(Run.OutputFile).isFile()) {
+        // A stop that came before the task opened its output leaves no file
+        // to report as saved.
+        if (Run.StopClicked) {
+            Panel1->setText(Interrupted);
+        } else {
+            Panel1->setText(QStringLiteral("生成失败!"));
+            ShowMessageBox(QStringLiteral("生成失败!\r\n输出文件未生成\r\n") + Run.OutputFile);
+        }
     } else {
         Panel1->setText(QStringLiteral("生成完毕,保存到") + Run.OutputFile);
         ShowMessageBox(QStringLiteral("生成完毕!"));

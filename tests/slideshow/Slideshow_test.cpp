@@ -566,3 +566,29 @@ TEST_F(SlideshowTest, ChecksBeforeTheTask)
 }
 
 } // namespace
+
+// A stop that lands before the conversion thread has opened the output: the
+// end event finds no file and must not report one as saved.
+TEST_F(SlideshowTest, AnEndWithoutAnOutputFileIsNeverReportedAsSaved)
+{
+    struct Case {
+        bool stopClicked;
+        QStringList messages;
+        QString status;
+    };
+    const QString missing = dir.file("out/never-written.mp4");
+    for (const Case &c : {Case{true, {"操作中断!"}, "操作中断!"},
+                          Case{false, {"生成失败!\r\n输出文件未生成\r\n" + missing}, "生成失败!"}}) {
+        TestDialogs().reset();
+        form->Run = TSlideshowRun();
+        form->Run.OutputFile = missing;
+        form->Run.StopClicked = c.stopClicked;
+        form->FFEncoder->Tag = 0;
+        TTerminateInfo allEnded;
+        allEnded.TaskIndex = -1;
+        form->FFEncoderTerminate(form->FFEncoder.get(), allEnded);
+        EXPECT_EQ(TestDialogs().messages, c.messages);
+        EXPECT_EQ(form->Panel1->text(), c.status);
+        EXPECT_EQ(form->b_do->text(), "转换");
+    }
+}
