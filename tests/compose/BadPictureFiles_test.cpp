@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageWriter>
+#include <QProcess>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -185,6 +186,12 @@ TEST(BadPictureFiles, AFolderIsNotAPicture)
     EXPECT_TRUE(errorOf([&] { GetPictureFrameCount(folder); }).endsWith(folder));
     EXPECT_EQ(GetPictureSize(folder), QSize(0, 0));
     EXPECT_TRUE(errorOf([&] { RotatePictureFile(folder, true, QString(), 90); }).endsWith(folder));
+
+    // A folder where the rotated picture should go: the write fails and names it.
+    const QString source = dir.write("fine.jpg", EncodeJpeg(testPicture(32, 16)));
+    const QString error = errorOf([&] { RotatePictureFile(source, true, folder, 90); });
+    EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+    EXPECT_TRUE(QFileInfo(folder).isDir());
 }
 
 TEST(BadPictureFiles, ATruncatedJpegLoadsWithItsFullSize)
@@ -209,6 +216,29 @@ TEST(BadPictureFiles, ATiffDirectoryLoopEnds)
         EXPECT_EQ(bitmap.size(), QSize(16, 16));
     } else {
         EXPECT_TRUE(loadError.endsWith("\r\n" + path)) << loadError.toStdString();
+    }
+}
+
+TEST(BadPictureFiles, EveryCutOfAnAnimationEndsInAPictureOrAMessage)
+{
+    TempDir dir;
+    const QString gif = dir.file("clip.gif");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1", gif});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    QFile file(gif);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    for (qsizetype n = 16; n < bytes.size(); n += bytes.size() / 23) {
+        const QString path = dir.write(QString("cut %1.gif").arg(n), bytes.left(n));
+        QImage bitmap;
+        const QString error = errorOf([&] { LoadPictureFile(path, bitmap); });
+        if (error == "(no error)") {
+            EXPECT_EQ(bitmap.size(), QSize(64, 48)) << n;
+        } else {
+            EXPECT_TRUE(error.endsWith("\r\n" + path)) << error.toStdString();
+        }
+        errorOf([&] { GetPictureFrameCount(path); });
     }
 }
 
