@@ -96,6 +96,9 @@ TEST(BadMediaFiles, UnusableFilesFailWithTheirPath)
         {"random.wav", randomBytes(8192, 3), "文件打开失败!\r\n"},
         {"index cut off.mp4", mp4.left(mp4.size() / 2), "文件打开失败!\r\n"},
         {"box header only.mp4", mp4.left(12), "文件打开失败!\r\n"},
+        {"tag then text.mp3", QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, '\0') + QByteArray("words ").repeated(20),
+         "文件打开失败!\r\n"},
+        {"uncompressed flash of noise.swf", QByteArray("FWS\x0A\0\x10\0\0", 8) + randomBytes(4096, 4), "文件打开失败!\r\n"},
         {"flash header only.swf", QByteArray("CWS\x0A\xFF\xFF\x00\x00", 8), "Flash文件损坏!\r\n"},
         {"folder.mp4", QByteArray(), "文件不存在!\r\n"},
     };
@@ -110,6 +113,20 @@ TEST(BadMediaFiles, UnusableFilesFailWithTheirPath)
     }
     // The uncompressed copy of the Flash file went too.
     EXPECT_EQ(QDir(GetUtilityTempFolder(true)).entryList(QDir::Files).size(), filesBefore);
+}
+
+TEST(BadMediaFiles, ASoundHeaderWithoutSamplesIsASoundOfNoLength)
+{
+    ASSERT_TRUE(EngineEnvironment::encoder);
+    TempDir temp;
+    const QByteArray wav("RIFF\x24\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1F\0\0\x80\x3E\0\0\x02\0\x10\0data\0\0\0\0", 44);
+    const QString path = temp.write("silent.wav", wav);
+    TMultiMediaInfo info;
+    EXPECT_EQ(probeError(path, info), QString());
+    EXPECT_TRUE(info.HasAudio);
+    EXPECT_FALSE(info.HasVideo);
+    EXPECT_EQ(info.Duration, 0);
+    EXPECT_EQ(info.FrameCount, 0);
 }
 
 TEST(BadMediaFiles, CutSoundsAndMoviesWithTheirIndexFirstStillProbe)
