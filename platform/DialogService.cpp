@@ -38,6 +38,9 @@ public:
         fonts_ = new QFontDialog(font, this);
         fonts_->setOptions(QFontDialog::NoButtons | QFontDialog::DontUseNativeDialog);
         fonts_->setWindowFlags(Qt::Widget);
+        // The embedded font dialog still closes itself on Escape: let that
+        // answer for the whole dialog instead of leaving an empty window.
+        connect(fonts_, &QDialog::finished, this, &QDialog::done);
         swatch_ = new QLabel;
         swatch_->setFixedSize(40, 20);
         swatch_->setFrameShape(QFrame::Box);
@@ -63,6 +66,8 @@ public:
         layout->addWidget(fonts_, 1);
         layout->addLayout(row);
     }
+    // The font list goes with the children, after this dialog has gone.
+    ~FontAndColorDialog() override { disconnect(fonts_, nullptr, this, nullptr); }
     QFont font() const { return fonts_->currentFont(); }
     QColor color() const { return color_; }
 

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QKeyEvent>
 #include <QTimer>
 
 #include <functional>
@@ -77,4 +78,32 @@ TEST(FontDialog, AnotherFamilyChosenInTheDialogIsTaken)
     }));
     EXPECT_EQ(font.family().toStdString(), other.toStdString());
     EXPECT_EQ(font.pixelSize(), 16);
+}
+
+TEST(FontDialog, EscapeInTheFontListCancelsTheWholeDialog)
+{
+    auto scripted = InstallDialogService(nullptr);
+    bool stillOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *fonts = dialog->findChild<QFontDialog *>();
+        ASSERT_NE(fonts, nullptr);
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QCoreApplication::sendEvent(fonts, &escape);
+        // A dialog left open with its font list gone is closed here so the test ends.
+        QTimer::singleShot(0, [&stillOpen, dialog] {
+            if (QApplication::activeModalWidget() == dialog) {
+                stillOpen = true;
+                dialog->reject();
+            }
+        });
+    });
+    QFont font = pixelFont(QStringLiteral("宋体"), 24);
+    QColor color = Qt::red;
+    const bool chosen = Dialogs().chooseFont(font, color);
+    InstallDialogService(std::move(scripted));
+    EXPECT_FALSE(stillOpen);
+    EXPECT_FALSE(chosen);
+    EXPECT_EQ(font.pixelSize(), 24);
 }
