@@ -5,6 +5,7 @@
 #include "app/ListFiles.h"
 #include "app/PictureFilter.h"
 #include "app/RadioGroup.h"
+#include "app/SingleLineEdits.h"
 
 #include "common/EngineInstaller.h"
 #include "common/FastIniFile.h"
@@ -210,6 +211,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
     connectListCommands();
     connect(b_do, &QPushButton::clicked, this, &TForm1::b_doClick);
+    KeepLineEditsSingleLine(this);
 }
 
 TForm1::~TForm1() = default;

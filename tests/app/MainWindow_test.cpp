@@ -11,10 +11,12 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -607,4 +609,30 @@ TEST_F(MainWindowTest, StartUpTimerReportsAnEngineFailureAndRunsOnce)
     form.hide();
     form.show(); // showing again does not start the start-up step again
     EXPECT_FALSE(form.Timer1->isActive());
+}
+
+TEST_F(MainWindowTest, PastedLineBreaksStayOutOfTheFieldsSoEverythingIsSaved)
+{
+    {
+        auto form = start();
+        form->BitmapListBox->addItem("/p/a.jpg");
+        // Text copied from several lines, or a path copied with its line end.
+        struct Paste {
+            QLineEdit *field;
+            const char *clip;
+        };
+        for (const Paste &p : {Paste{form->e_text, "第一行\r\n第二行\n"}, Paste{form->e_image, "/水印/w.png\n"},
+                               Paste{form->Edit1, "15\r"}}) {
+            p.field->clear();
+            QApplication::clipboard()->setText(QString::fromUtf8(p.clip));
+            p.field->paste();
+        }
+        form->close();
+        EXPECT_EQ(TestDialogs().messages, QStringList());
+    }
+    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+    auto again = start();
+    EXPECT_EQ(again->e_text->text(), QStringLiteral("第一行 第二行"));
+    EXPECT_EQ(again->e_image->text(), QStringLiteral("/水印/w.png"));
+    EXPECT_EQ(again->Edit1->text(), QStringLiteral("15"));
 }
