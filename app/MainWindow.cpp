@@ -33,6 +33,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
@@ -102,6 +103,28 @@ QWidget *page(QLayout *layout)
     auto *widget = new QWidget;
     widget->setLayout(layout);
     return widget;
+}
+
+// A settings page that scrolls when the settings area is made lower than the
+// page needs, rather than squeezing its controls into each other. It asks for
+// the page's whole height, so the area starts out showing all of it.
+class ScrollingPage final : public QScrollArea {
+public:
+    explicit ScrollingPage(QWidget *page)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        setWidget(page);
+        viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+};
+
+QWidget *scrolling(QWidget *page)
+{
+    return new ScrollingPage(page);
 }
 
 QGridLayout *settingsGrid()
@@ -354,12 +377,12 @@ QWidget *TForm1::buildRightHalf()
 {
     pgc1 = named(new QTabWidget, "pgc1");
     pgc1->setUsesScrollButtons(true);
-    pgc1->addTab(buildParameterPage(), QStringLiteral("参数设置"));
-    pgc1->addTab(buildImageWatermarkPage(), QStringLiteral("图片水印"));
-    pgc1->addTab(buildTextWatermarkPage(), QStringLiteral("文字水印"));
-    pgc1->addTab(buildLyricPage(), QStringLiteral("lrc歌词"));
-    pgc1->addTab(buildMaskPage(), QStringLiteral("蒙板"));
-    pgc1->addTab(buildShootingTimePage(), QStringLiteral("拍摄时间"));
+    pgc1->addTab(scrolling(buildParameterPage()), QStringLiteral("参数设置"));
+    pgc1->addTab(scrolling(buildImageWatermarkPage()), QStringLiteral("图片水印"));
+    pgc1->addTab(scrolling(buildTextWatermarkPage()), QStringLiteral("文字水印"));
+    pgc1->addTab(scrolling(buildLyricPage()), QStringLiteral("lrc歌词"));
+    pgc1->addTab(scrolling(buildMaskPage()), QStringLiteral("蒙板"));
+    pgc1->addTab(scrolling(buildShootingTimePage()), QStringLiteral("拍摄时间"));
 
     auto *settingsLayout = new QVBoxLayout;
     settingsLayout->setContentsMargins(0, 0, 0, 0);

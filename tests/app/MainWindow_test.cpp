@@ -636,3 +636,34 @@ TEST_F(MainWindowTest, PastedLineBreaksStayOutOfTheFieldsSoEverythingIsSaved)
     EXPECT_EQ(again->e_image->text(), QStringLiteral("/水印/w.png"));
     EXPECT_EQ(again->Edit1->text(), QStringLiteral("15"));
 }
+
+TEST_F(MainWindowTest, SettingsPagesAreNotCrushedWhenTheSettingsAreaIsAtItsSmallest)
+{
+    auto form = start();
+    form->resize(900, 700);
+    QCoreApplication::processEvents();
+    // At first the whole page shows.
+    const QWidget *firstPage = form->pgc1->widget(0)->findChild<QWidget *>(QStringLiteral("ts_parameters"));
+    ASSERT_NE(firstPage, nullptr);
+    EXPECT_GE(firstPage->height(), firstPage->minimumSizeHint().height());
+    EXPECT_LE(firstPage->height(), form->pgc1->currentWidget()->height());
+
+    auto *splitter = qobject_cast<QSplitter *>(form->SizePanel2->parentWidget());
+    ASSERT_NE(splitter, nullptr);
+    const QList<int> sizes = splitter->sizes();
+    splitter->setSizes({0, sizes[0] + sizes[1]});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(form->SizePanel2->height(), form->SizePanel2->minimumHeight());
+    for (int page = 0; page < form->pgc1->count(); ++page) {
+        form->pgc1->setCurrentIndex(page);
+        QCoreApplication::processEvents();
+        for (const QWidget *control : form->pgc1->widget(page)->findChildren<QWidget *>()) {
+            // The program's own controls; a control's inner parts follow it.
+            if (!control->isVisibleTo(form.get()) || control->objectName().isEmpty() ||
+                control->objectName().startsWith(QStringLiteral("qt_")))
+                continue;
+            EXPECT_GE(control->height(), control->minimumSizeHint().height())
+                << control->objectName().toStdString() << " on page " << page;
+        }
+    }
+}
