@@ -7,6 +7,7 @@
 #include <map>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
 }
@@ -47,7 +48,10 @@ namespace {
 
 void ParseSize(const QString &option, const QString &value, int &width, int &height)
 {
-    if (av_parse_video_size(&width, &height, value.toUtf8().constData()) < 0)
+    // FFmpeg's own size check also refuses frames too large to allocate, so
+    // a huge size fails here with a readable text instead of in the buffers.
+    if (av_parse_video_size(&width, &height, value.toUtf8().constData()) < 0 ||
+        av_image_check_size(unsigned(width), unsigned(height), 0, nullptr) < 0)
         InvalidValue(option, value);
 }
 

@@ -74,6 +74,7 @@ TEST(OptionText, RejectsUnknownAndMalformedOptions)
         {"-foo 1", true, "-foo"},
         {"-s", true, "-s"},
         {"-s 12xq", true, "12xq"},
+        {"-s 100000x100000", false, "100000x100000"},
         {"-r 0", true, "-r"},
         {"-b:a lots", true, "lots"},
         {"-ar -5", true, "-ar"},
