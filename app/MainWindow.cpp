@@ -615,6 +615,7 @@ void TForm1::FormShow()
 void TForm1::Timer1Timer()
 {
     Timer1->stop();
+    startUpBegun_ = true;
     if (InstallEngine)
         InstallEngine(); // a failure skips the rest of the start-up
 
@@ -711,6 +712,12 @@ void TForm1::FormResize()
 
 void TForm1::restoreWindowState()
 {
+    // Restored values are no settings changes to preview one by one.
+    restoringState_ = true;
+    struct Restoring {
+        bool &flag;
+        ~Restoring() { flag = false; }
+    } restoring{restoringState_};
     LoadFormState(this, SettingsPath(), NotStoredTag);
     // The splitter owns the settings area's height; hand it the restored one.
     const int total = settingsSplitter_->height();

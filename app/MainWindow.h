@@ -182,6 +182,10 @@ public:
 
     // True once the window state was restored from the settings file.
     bool FormStateRestored() const { return formStateRestored_; }
+    // Setting changes refresh the preview once the start-up step has begun,
+    // except while it restores the saved state (a failed engine install skips
+    // that restore, and the preview must still follow the settings).
+    bool SettingsRefreshPreview() const { return startUpBegun_ && !restoringState_; }
 
     // Held by a running task or waiting loop. A close asked for meanwhile
     // requests a stop and happens when the last scope ends, so nothing the
@@ -247,6 +251,8 @@ private:
     QSplitter *settingsSplitter_ = nullptr;
     bool shown_ = false;
     bool formStateRestored_ = false;
+    bool startUpBegun_ = false;
+    bool restoringState_ = false;
     int runDepth_ = 0;
     bool closePending_ = false;
 };

@@ -212,7 +212,7 @@ void TForm1::connectListCommands()
     // window state is restored at start-up do not: the start-up step shows
     // the first preview once everything is in place.
     const auto refresh = [this] {
-        if (FormStateRestored())
+        if (SettingsRefreshPreview())
             BitmapListBoxClick();
     };
     // The picture list previews on the user's click or keyboard move, not

@@ -667,3 +667,24 @@ TEST_F(MainWindowTest, SettingsPagesAreNotCrushedWhenTheSettingsAreaIsAtItsSmall
         }
     }
 }
+
+TEST_F(MainWindowTest, AfterAnEngineFailureAtStartThePictureListStillPreviews)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString picture = dir.file("a.png");
+    ASSERT_TRUE(image.save(picture));
+    dir.write("imagelist.txt", (picture + '\n').toUtf8());
+    TForm1 form;
+    form.InstallEngine = [] { throw QxError(QStringLiteral("ffmpeg初始化失败!\r\nno library")); };
+    form.show();
+    EXPECT_THROW(form.Timer1Timer(), QxError);
+
+    form.BitmapListBox->setCurrentRow(0);
+    emit form.BitmapListBox->itemClicked(form.BitmapListBox->item(0));
+    EXPECT_TRUE(form.Panel4->text().startsWith(QStringLiteral("共1个图像,当前第1个,图像大小:40*30")))
+        << form.Panel4->text().toStdString();
+    form.Panel4->clear();
+    form.e_x_t->setValue(33);
+    EXPECT_FALSE(form.Panel4->text().isEmpty());
+}
