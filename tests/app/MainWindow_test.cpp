@@ -664,6 +664,8 @@ TEST_F(MainWindowTest, SettingsPagesAreNotCrushedWhenTheSettingsAreaIsAtItsSmall
                 continue;
             EXPECT_GE(control->height(), control->minimumSizeHint().height())
                 << control->objectName().toStdString() << " on page " << page;
+            EXPECT_GE(control->width(), control->minimumSizeHint().width())
+                << control->objectName().toStdString() << " on page " << page;
         }
     }
 }
