@@ -106,6 +106,7 @@ public:
     // Working members, made by the first show and released on close.
     qint64 TotalSoundDuration = 0; // microseconds; 0 = not computed yet
     bool PreviewBusy = false;
+    bool FolderSearchBusy = false; // re-entry guard of add-from-folder
     QStringList LyricLines;
     QStringList SoundDurations;
     QImage WatermarkBitmap, TextBitmap, LyricBitmap, MaskBitmap, FrameBitmap;

@@ -328,6 +328,7 @@ void TForm1::btn8Click()
     // must not empty this search.
     RunScope run(*this);
     btn8->setEnabled(false);
+    FolderSearchBusy = true;
     StopRequested = false;
     QListWidget *list = pictures ? BitmapListBox : lb_sound;
     const auto finish = [&] {
@@ -338,6 +339,7 @@ void TForm1::btn8Click()
             TotalSoundDuration = 0;
         }
         Panel1->setText(QStringLiteral("加载完毕!"));
+        FolderSearchBusy = false;
         // A conversion started meanwhile keeps the list commands disabled.
         btn8->setEnabled(BitmapListBox->isEnabled());
     };

@@ -102,6 +102,9 @@ void TForm1::EnableInterface(bool enabled)
     BitmapListBox->setEnabled(enabled);
     for (QToolButton *button : {btn_add, b_del, btn5, btn6, btn8, btn1, btn7})
         button->setEnabled(enabled);
+    // A folder search still running keeps its own button disabled.
+    if (FolderSearchBusy)
+        btn8->setEnabled(false);
     pb->setVisible(!enabled);
 }
 

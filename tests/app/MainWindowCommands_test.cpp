@@ -228,6 +228,19 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
     EXPECT_FALSE(form->btn8->isEnabled());
     EXPECT_EQ(form->lb_sound->count(), 4);
     form->EnableInterface(true);
+
+    // A conversion that starts and ends while the search runs must not give
+    // the search's button back before the search has ended.
+    bool enabledAfterTheRunEnded = true;
+    QTimer::singleShot(0, form.get(), [&] {
+        form->EnableInterface(false);
+        form->EnableInterface(true);
+        enabledAfterTheRunEnded = form->btn8->isEnabled();
+    });
+    TestDialogs().folderAnswers = {dir.path() + "music"};
+    form->btn8->click();
+    EXPECT_FALSE(enabledAfterTheRunEnded);
+    EXPECT_TRUE(form->btn8->isEnabled());
 }
 
 TEST_F(MainWindowCommandsTest, CancellingThePictureFolderForgetsTheRememberedOne)
