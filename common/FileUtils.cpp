@@ -270,8 +270,11 @@ bool IsProtectedFolder(const QString &path)
     const QString canonical = QFileInfo(TrimBlanks(path)).canonicalFilePath();
     if (canonical == QLatin1String("/"))
         return true;
+    if (canonical.isEmpty())
+        return false;
+    // A folder holding the home folder would take it along.
     const QString home = QFileInfo(QDir::homePath()).canonicalFilePath();
-    return !home.isEmpty() && canonical == home;
+    return !home.isEmpty() && (canonical == home || home.startsWith(canonical + '/'));
 }
 
 QString FileTimeText(const QDateTime &created, const QDateTime &lastWritten, int kind,

@@ -359,6 +359,9 @@ TEST(DeleteFolder, RefusesTheHomeFolder)
     EXPECT_FALSE(DeleteFolder(home, false));
     EXPECT_FALSE(DeleteFolder(dir.path() + "home-link", false));
     EXPECT_EQ(errorMessage([&] { DeleteFolder(home + "/", true); }), "路径删除失败!\r\n" + home + "/");
+    // A folder holding the home folder would take it along.
+    EXPECT_FALSE(DeleteFolder(dir.path(), false));
+    EXPECT_FALSE(DeleteFolder(home + "/..", false));
     EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
@@ -368,6 +371,7 @@ TEST(DeleteFolder, ProtectedFolders)
     const QString home = dir.path() + "home";
     QDir().mkdir(home);
     QDir().mkdir(dir.path() + "other");
+    QDir().mkdir(dir.path() + "ho");
     makeLink(QStringLiteral("/"), dir.path() + "root-link");
     HomeOverride override(home);
     struct Case {
@@ -377,6 +381,7 @@ TEST(DeleteFolder, ProtectedFolders)
     const Case cases[] = {
         {"/", true}, {"//", true}, {" / ", true}, {"/.", true}, {dir.path() + "../../../../../..", true},
         {dir.path() + "root-link", true}, {home, true}, {home + "/", true}, {dir.path() + "home/../home", true},
+        {dir.path(), true}, {home + "/..", true}, {dir.path() + "ho", false},
         {dir.path() + "other", false}, {dir.path() + "none", false}, {QString(), false},
     };
     for (const Case &c : cases)
