@@ -37,20 +37,22 @@ qint32 roundHalfEven(long double v)
 qint32 ProbeFrameCount(const TProbeRecord &record)
 {
     const bool fileHasDuration = record.FileDuration != NoDurationValue;
+    // A negative container duration counts as none played, as it does for Duration.
+    const qint64 fileDuration = record.FileDuration < 0 ? 0 : record.FileDuration;
     if (record.VideoStreamCount > 0 && record.FirstVideo.FrameRateDen > 0) {
         const TProbeVideoStream &v = record.FirstVideo;
         long double seconds;
         if (v.Duration > 0)
             seconds = static_cast<long double>(v.Duration) / 1000000.0L;
         else if (fileHasDuration)
-            seconds = static_cast<long double>(record.FileDuration) / 1000000.0L;
+            seconds = static_cast<long double>(fileDuration) / 1000000.0L;
         else
             return 0;
         return roundHalfEven(seconds * v.FrameRateNum / v.FrameRateDen);
     }
     if (!fileHasDuration)
         return 0;
-    return roundHalfEven(static_cast<long double>(record.FileDuration) / 1000000.0L * 10.0L);
+    return roundHalfEven(static_cast<long double>(fileDuration) / 1000000.0L * 10.0L);
 }
 
 QString MediaInfoText(const TMultiMediaInfo &info)

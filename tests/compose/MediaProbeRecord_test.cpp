@@ -60,6 +60,8 @@ TEST(ProbeFrameCount, FollowsTheRules)
         {"sound only: ten per second", record(3456789, {audio()}), 35},
         {"ten per second, half to even", record(250000, {audio()}), 2},
         {"no value marker without video", record(NoDurationValue, {audio()}), 0},
+        {"negative file duration without video", record(-5000000, {audio()}), 0},
+        {"negative file duration as the video's fallback", record(-4000000, {video(25, 1, NoDurationValue)}), 0},
         {"first video stream counts", record(10000000, {video(10, 1, 10000000), video(50, 1, 10000000)}), 100},
         {"huge count is clamped", record(INT64_MAX, {video(1000, 1, INT64_MAX)}), INT32_MAX},
     };
