@@ -41,6 +41,8 @@ struct FrameOutputChannel {
     bool cancelled = false; // the owner stopped: do not wait for the GUI thread
     bool alive = true;
     const void *owner = nullptr;
+    bool failed = false; // the handler raised: the task ends with `error`
+    QString error;
 
     TFrameOutputAdapter *adapter = nullptr; // GUI thread only
 };

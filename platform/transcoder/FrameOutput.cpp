@@ -5,9 +5,11 @@
 #include "platform/transcoder/FrameAdapters.h"
 #include "platform/transcoder/FrameChannels.h"
 
-#include <QByteArray>
+#include "platform/Error.h"
+
 #include "platform/transcoder/GuiPost.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 
 #include <cstring>
@@ -69,9 +71,19 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
         channel->owner = owner;
         // A cancel that came before this point found no owner to reach.
         channel->cancelled = cancel;
+        channel->failed = false;
+        channel->error.clear();
     }
     auto written = std::make_shared<int64_t>(0);
     return [channel, gate = std::move(gate), epoch, written](const AVFrame *frame) {
+        if (!frame) {
+            // The end: a handler failure on the last frames still fails the task.
+            std::unique_lock lock(channel->mutex);
+            channel->wake.wait(lock, [&] { return channel->inFlight == 0 || channel->cancelled || !channel->alive; });
+            if (channel->failed)
+                throw QxError(channel->error);
+            return;
+        }
         const int width = frame->width;
         const int height = frame->height;
         const qsizetype rowBytes = qsizetype(width) * 3;
@@ -84,6 +96,8 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
             channel->wake.wait(lock, [&] {
                 return channel->inFlight < MaxFramesInFlight || channel->cancelled || !channel->alive;
             });
+            if (channel->failed)
+                throw QxError(channel->error);
             if (!channel->alive)
                 return;
             ++channel->inFlight;
@@ -95,6 +109,11 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
             TFrameOutputAdapter *adapter = channel->adapter;
             if (!adapter || !adapter->OnWriteFrame)
                 return;
+            {
+                std::lock_guard lock(channel->mutex);
+                if (channel->failed)
+                    return; // the task ends with the first failure
+            }
             TOutputFrameInfo info;
             info.Width = width;
             info.Height = height;
@@ -102,8 +121,20 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
             info.Data = reinterpret_cast<const uchar *>(rows.constData());
             info.DataSize = rows.size();
             info.Adapter = adapter;
-            HandlerScope scope;
-            adapter->OnWriteFrame(adapter, &info);
+            try {
+                HandlerScope scope;
+                adapter->OnWriteFrame(adapter, &info);
+            } catch (const std::exception &e) {
+                std::lock_guard lock(channel->mutex);
+                channel->failed = true;
+                channel->error = ExceptionMessage(e);
+                channel->wake.notify_all();
+            } catch (...) {
+                std::lock_guard lock(channel->mutex);
+                channel->failed = true;
+                channel->error = QStringLiteral("The frame handler failed.");
+                channel->wake.notify_all();
+            }
         });
     };
 }

@@ -400,6 +400,8 @@ void OutputWriter::finish(int64_t videoEndUs)
     if (videoEncoderOrSink_) {
         videoChain_.close(videoEndUs);
         drainVideoChain();
+        if (frameSink_)
+            frameSink_(nullptr); // waits for the frames still on their way
         if (videoEncoder_)
             encode(videoEncoder_.get(), videoStream_, nullptr);
     }

@@ -18,7 +18,8 @@ struct OutputFormatContextDeleter {
 
 class OutputWriter {
 public:
-    // Receives every output frame (after -r and -pix_fmt) instead of a file.
+    // Receives every output frame (after -r and -pix_fmt) instead of a file,
+    // then null once at the end; may raise to fail the task.
     using FrameSink = std::function<void(const AVFrame *frame)>;
 
     // videoIn / audioIn: what the task's sources deliver (empty when none).

@@ -6,6 +6,7 @@
 
 #include "platform/Error.h"
 #include "platform/transcoder/Transcoder.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <QCoreApplication>
@@ -377,6 +378,32 @@ TEST_F(FrameOutputTasks, AStopRightAfterTheStartNeverWaitsForTheGuiThread)
         ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
         encoder->ClearTasks();
         addRawTask();
+    }
+}
+
+TEST_F(FrameOutputTasks, AnExceptionInTheWriteHandlerFailsTheTaskWithItsMessage)
+{
+    // A frame that cannot be kept (memory running out) ends the run once,
+    // instead of an error report for every frame that follows.
+    for (const int failingFrame : {3, 200}) { // mid-run, and the very last frame
+        SCOPED_TRACE(failingFrame);
+        ends.clear();
+        written = 0;
+        addRawTask();
+        frames->OnWriteFrame = [&](TFrameOutputAdapter *, POutputFrameInfo info) {
+            if (info->FrameNumber >= failingFrame)
+                throw QxError(QStringLiteral("内存不足"));
+            ++written;
+        };
+        runToEnd();
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_TRUE(ends[0].Exception);
+        EXPECT_FALSE(ends[0].Finished);
+        EXPECT_EQ(ends[0].ExceptionMsg, QStringLiteral("内存不足"));
+        EXPECT_EQ(encoder->LastErrorMessage(), QStringLiteral("内存不足"));
+        EXPECT_EQ(written, failingFrame - 1);
+        EXPECT_TRUE(TestDialogs().messages.isEmpty()) << TestDialogs().messages.join('\n').toStdString();
+        encoder->ClearTasks();
     }
 }
 
