@@ -160,6 +160,8 @@ void Encoder::StartTask(int count)
         workers_.clear();
         stop_ = false;
         cancel_ = false;
+        pending_.clear(); // left by a start during a stop: those tasks were stopped
+        ++runSerial_;
     }
     runEpoch_ = gate_->epoch;
     int added = 0;
@@ -211,8 +213,9 @@ void Encoder::worker()
             if (pending_.empty() || stop_) {
                 if (--running_ == 0) {
                     const quint64 epoch = runEpoch_;
+                    const quint64 run = runSerial_;
                     const bool stopped = stop_;
-                    post(epoch, [this, stopped] {
+                    post(epoch, [this, stopped, run] {
                         TTerminateInfo info;
                         info.TaskIndex = -1;
                         info.Finished = !stopped;
@@ -221,12 +224,13 @@ void Encoder::worker()
                         struct SetFinished {
                             Encoder *e;
                             std::shared_ptr<EventGate> gate;
+                            quint64 run;
                             ~SetFinished()
                             {
-                                if (gate->open)
+                                if (gate->open && e->runSerial_ == run)
                                     e->finished_ = true;
                             }
-                        } setFinished{this, gate_};
+                        } setFinished{this, gate_, run};
                         deliverTerminate(info);
                     });
                 }

@@ -53,6 +53,9 @@ private:
     std::deque<Pending> pending_;
     int running_ = 0;
     quint64 runEpoch_ = 0;
+    // Counts the runs begun by StartTask (written on the GUI thread): the end
+    // of an earlier run, still queued, must not finish a later one.
+    quint64 runSerial_ = 0;
     std::vector<std::thread> workers_;
 
     TaskInput makeInput(const QString &fileName, const TInputOptions &options);

@@ -203,6 +203,21 @@ TEST_F(EncoderTasks, ClearTasksDropsEventsStillQueued)
     EXPECT_EQ(delivered, 0);
 }
 
+TEST_F(EncoderTasks, TheQueuedEndOfAStoppedRunDoesNotFinishTheNextRun)
+{
+    ASSERT_EQ(addTask(longClip, " -re", dir->file("first_run.mp4"), " -c:v mpeg4 "), 0);
+    encoder->StartTask(1);
+    QThread::msleep(100);
+    encoder->Stop(true); // the thread has ended; its end events are still queued
+    ASSERT_EQ(addTask(longClip, " -re", dir->file("second_run.mp4"), " -c:v mpeg4 "), 1);
+    encoder->StartTask(1);
+    WaitFor([] { return false; }, 300); // the first run's events arrive meanwhile
+    EXPECT_FALSE(encoder->Finished());
+    encoder->Stop(false);
+    ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+    EXPECT_TRUE(QFile::exists(dir->file("second_run.mp4")));
+}
+
 TEST_F(EncoderTasks, DestroyingARunningEncoderStopsItsTask)
 {
     ASSERT_GE(addTask(longClip, " -re", dir->file("destroyed.mp4"), " -c:v mpeg4 "), 0);
