@@ -7,6 +7,7 @@
 #include <map>
 
 extern "C" {
+#include <libavutil/eval.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/parseutils.h>
 #include <libavutil/pixdesc.h>
@@ -72,35 +73,32 @@ int64_t ParseDuration(const QString &option, const QString &value)
     return us;
 }
 
-// A number with an optional SI suffix, as "128k" or "12.2k".
+// A number as the command line reads it, with an optional unit suffix
+// ("128k", "12.2k", "8k", "64Ki"); the whole text must be the number.
+double ParseNumber(const QString &option, const QString &value)
+{
+    const QByteArray text = value.toUtf8();
+    char *tail = nullptr;
+    const double number = av_strtod(text.constData(), &tail);
+    if (text.isEmpty() || tail != text.constData() + text.size() || !std::isfinite(number))
+        InvalidValue(option, value);
+    return number;
+}
+
 int64_t ParseBitRate(const QString &option, const QString &value)
 {
-    QString digits = value;
-    double scale = 1;
-    if (!digits.isEmpty()) {
-        switch (digits.back().unicode()) {
-        case 'k': case 'K': scale = 1e3; break;
-        case 'M': scale = 1e6; break;
-        case 'G': scale = 1e9; break;
-        default: break;
-        }
-        if (scale != 1)
-            digits.chop(1);
-    }
-    bool ok = false;
-    const double number = digits.toDouble(&ok);
-    if (!ok || !(number > 0) || !std::isfinite(number) || number * scale > 1e12)
+    const double number = ParseNumber(option, value);
+    if (!(number > 0) || number > 1e12)
         InvalidValue(option, value);
-    return static_cast<int64_t>(std::llround(number * scale));
+    return static_cast<int64_t>(std::llround(number));
 }
 
 int ParsePositiveInt(const QString &option, const QString &value, int max)
 {
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok || number <= 0 || number > max)
+    const double number = ParseNumber(option, value);
+    if (number != std::floor(number) || number <= 0 || number > max)
         InvalidValue(option, value);
-    return number;
+    return int(number);
 }
 
 QString CheckPixelFormat(const QString &option, const QString &value)

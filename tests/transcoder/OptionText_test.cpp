@@ -64,6 +64,35 @@ TEST(OptionText, ParsesTheOutputTexts)
     EXPECT_EQ(raw.pixelFormat, "bgr24");
 }
 
+TEST(OptionText, NumbersTakeTheCommandLinesUnitSuffixes)
+{
+    const struct {
+        const char *text;
+        int sampleRate;
+        int channels;
+        int64_t audioBitRate;
+    } cases[] = {
+        {"-ar 8k", 8000, 0, 0},
+        {"-ar 22.05k -ac 2", 22050, 2, 0},
+        {"-ac 1.0", 0, 1, 0},
+        {"-b:a 12.2k", 0, 0, 12200},
+        {"-b:a 128K", 0, 0, 128000},
+        {"-b:a 64Ki", 0, 0, 65536},
+        {"-b:a 1.5e5", 0, 0, 150000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            const OutputOptionSet o = ParseOutputOptions(c.text);
+            EXPECT_EQ(o.sampleRate, c.sampleRate);
+            EXPECT_EQ(o.channels, c.channels);
+            EXPECT_EQ(o.audioBitRate, c.audioBitRate);
+        } catch (const QxError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+}
+
 TEST(OptionText, RejectsUnknownAndMalformedOptions)
 {
     const struct {
@@ -78,6 +107,9 @@ TEST(OptionText, RejectsUnknownAndMalformedOptions)
         {"-r 0", true, "-r"},
         {"-b:a lots", true, "lots"},
         {"-ar -5", true, "-ar"},
+        {"-ar 44100.5", true, "44100.5"},
+        {"-ac 2x", true, "2x"},
+        {"-b:a 128q", true, "128q"},
         {"-qscale x", true, "-qscale"},
         {"-pix_fmt nosuchformat", false, "nosuchformat"},
         {"-ss never", false, "never"},
