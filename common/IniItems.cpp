@@ -282,6 +282,8 @@ TSectionItem *TIniItems::FindSection(std::string_view name, bool create)
 
 int TIniItems::FindKeyLinear(TSectionItem *section, std::string_view ident)
 {
+    // Stored names never have blanks at their ends (AddKey trims them too).
+    ident = TrimIniBytes(ident);
     const std::uint32_t hash = HashName(ident);
     for (int i = section->Start; i < Count(); ++i) {
         TIniItem &line = lines_[static_cast<std::size_t>(i)];
@@ -297,6 +299,7 @@ int TIniItems::FindKeyLinear(TSectionItem *section, std::string_view ident)
 
 int TIniItems::FindKeyIndexed(TSectionItem *section, std::string_view ident)
 {
+    ident = TrimIniBytes(ident);
     if (!section->SectionKeyIndex) {
         auto index = std::make_unique<TSectionKeyIndex>();
         for (int i = section->Start; i < Count(); ++i) {

@@ -83,7 +83,8 @@ public:
     // The section of that name (the one nearer the end of the file when the
     // header appears twice), appended when missing and create is set.
     TSectionItem *FindSection(std::string_view name, bool create);
-    // Line of the key in a section, or -1. The linear scan finds the first of
+    // Line of the key in a section, or -1 (blanks around ident are ignored, as
+    // stored names have none). The linear scan finds the first of
     // duplicate keys, the index the last.
     int FindKeyLinear(TSectionItem *section, std::string_view ident);
     int FindKeyIndexed(TSectionItem *section, std::string_view ident);

@@ -329,6 +329,30 @@ TEST_P(DuplicateKeys, LookupModeDecidesWhichDuplicateIsFound)
 
 INSTANTIATE_TEST_SUITE_P(Modes, DuplicateKeys, ::testing::Bool());
 
+class PaddedKeyNames : public ::testing::TestWithParam<bool> {};
+
+// A new key is stored without the blanks around its name, so lookups ignore
+// them too: otherwise the value written could not be read back and every
+// write would add another line.
+TEST_P(PaddedKeyNames, NameTheSameKeyAsTheTrimmedName)
+{
+    const bool indexed = GetParam();
+    TempDir dir;
+    const QString path = dir.write("a.ini", duplicateKeyFile(indexed));
+    TFastIniFile ini(path);
+    ini.ReadString("A", "k", "");
+    ASSERT_EQ(ini.KeyIndexMode(), indexed);
+    ini.WriteString("A", " p ", "1");
+    ini.WriteString("A", " p ", "2");
+    EXPECT_EQ(ini.ReadString("A", " p ", ""), "2");
+    EXPECT_EQ(ini.ReadString("A", "p", ""), "2");
+    EXPECT_EQ(ini.ReadSection("A").count("p"), 1);
+    ini.DeleteKey("A", "p ");
+    EXPECT_EQ(ini.ReadString("A", "p", "gone"), "gone");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PaddedKeyNames, ::testing::Bool());
+
 TEST(FastIniFile, IndexModeSwitchesOnAt250LinesPerSection)
 {
     struct Case { int sections; int keys; bool indexed; };
