@@ -125,9 +125,13 @@ void AddTwoRows(float *__restrict acc, const uchar *__restrict a, float wa, cons
 
 QImage FilterableCopy(const QImage &source)
 {
-    if (source.depth() == 24 || (source.depth() == 32 && !source.hasAlphaChannel()))
-        return source;
+    // Only formats with one whole byte per channel; packed ones (RGB30,
+    // RGB666, ARGB8565, ...) share bytes between channels.
     switch (source.format()) {
+    case QImage::Format_BGR888:
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_RGBX8888:
     case QImage::Format_ARGB32_Premultiplied:
     case QImage::Format_RGBA8888_Premultiplied:
         return source;

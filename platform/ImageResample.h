@@ -8,8 +8,9 @@
 // Sample positions are pixel centres, and weights cut by the picture's edges
 // are renormalised, so a flat colour stays exactly flat.
 //
-// 24-bit and 32-bit formats are filtered as they are (each byte channel on its
-// own; alpha should be premultiplied, which is what other formats with alpha
-// are converted to); any other format is converted to Format_BGR888 first.
+// Formats of one byte per channel (BGR888, RGB888, RGB32, RGBX8888 and the
+// premultiplied ARGB32/RGBA8888) are filtered as they are; other formats with
+// alpha are converted to Format_ARGB32_Premultiplied first, the rest to
+// Format_BGR888.
 // Width and height must be at least 1 (QxError otherwise).
 QImage ResampleTriangle(const QImage &source, int width, int height);

@@ -109,6 +109,26 @@ TEST(ImageResample, KeepsFourByteFormats)
     EXPECT_EQ(qAlpha(out.pixel(4, 2)), 255);
 }
 
+TEST(ImageResample, PackedFormatsAreFilteredByColourNotByByte)
+{
+    // Channels of 10, 6 or 5 bits share bytes: filtering the bytes would mix
+    // bits of neighbouring channels.
+    for (const QImage::Format format : {QImage::Format_RGB30, QImage::Format_BGR30, QImage::Format_A2RGB30_Premultiplied,
+                                        QImage::Format_RGB666, QImage::Format_ARGB8565_Premultiplied,
+                                        QImage::Format_RGB16}) {
+        SCOPED_TRACE(int(format));
+        QImage image(10, 4, format);
+        image.fill(Qt::black);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 5; x < 10; ++x)
+                image.setPixelColor(x, y, Qt::white);
+        const QColor grey = ResampleTriangle(image, 1, 1).pixelColor(0, 0);
+        EXPECT_NEAR(grey.red(), 127.5, 2);
+        EXPECT_NEAR(grey.green(), 127.5, 2);
+        EXPECT_NEAR(grey.blue(), 127.5, 2);
+    }
+}
+
 TEST(ImageResample, RejectsEmptySizes)
 {
     const QImage image = PhotoLike(8, 8, 1);
