@@ -44,8 +44,12 @@ ImagingHeader ImagingReadHeader(const QString &path, int index)
     header.imageCount = std::max(reader->imageCount(), 1);
     if (index == 0) {
         header.size = reader->size();
+        if (!header.size.isValid()) // a decoder that tells no size before decoding (ICNS)
+            header.size = reader->read().size();
     } else if (SeekImage(*reader, index, header.imageCount)) {
         header.size = reader->size();
+        if (!header.size.isValid())
+            header.size = reader->read().size();
     } else if (index > 0 && index < header.imageCount) {
         // Decoders that cannot seek (GIF) give the size by decoding up to it.
         QImage image;

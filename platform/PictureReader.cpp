@@ -64,7 +64,9 @@ QImage PictureReader::readFrame(int index, float &dpi)
 {
     if (index < 0 || index >= frameCount_)
         throw EGdiplusException(QStringLiteral("InvalidParameter"));
-    if (index != nextFrame_) {
+    // Some decoders (TIFF) stay on the page just read, so a read that follows
+    // another one seeks too.
+    if (index != nextFrame_ || nextFrame_ > 0) {
         if (reader_->jumpToImage(index)) {
             nextFrame_ = index;
         } else if (index < nextFrame_) {

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -163,6 +164,31 @@ TEST_F(MultiImageFiles, LoadsTheChosenPageWithEitherReader)
     ExpectColour(bitmap, 5, 5, QColor(0, 255, 0));
 }
 
+TEST_F(MultiImageFiles, OneReaderGivesEveryFrameInAnyOrder)
+{
+    // A page reader that does not move on by itself after a read (TIFF)
+    // must still give page 1 after page 0.
+    struct Case {
+        QString path;
+        QList<QPair<QSize, QColor>> frames;
+    };
+    const Case cases[] = {
+        {tiff, {{QSize(30, 20), Qt::red}, {QSize(50, 40), QColor(0, 255, 0)}, {QSize(70, 60), Qt::blue}}},
+        {gif, {{QSize(20, 10), Qt::red}, {QSize(20, 10), QColor(0, 255, 0)}, {QSize(20, 10), Qt::blue}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        PictureReader reader(c.path);
+        float dpi = 0;
+        for (const int index : {0, 1, 2, 2, 1, 0, 1}) {
+            SCOPED_TRACE(index);
+            const QImage frame = reader.readFrame(index, dpi);
+            EXPECT_EQ(frame.size(), c.frames[index].first);
+            ExpectColour(frame, 5, 5, c.frames[index].second);
+        }
+    }
+}
+
 TEST_F(MultiImageFiles, FrameIndexErrors)
 {
     QImage bitmap;
@@ -204,6 +230,20 @@ TEST(Pictures, FormatsOnlyTheImagingLayerReadsLoadThroughIt)
     EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
     ExpectColour(bitmap, 7, 3, QColor(250, 240, 230));
     EXPECT_EQ(GetPictureFrameCount(path), 1);
+}
+
+TEST(Pictures, SizeOfAFormatWhoseHeaderGivesNone)
+{
+    // The ICNS decoder reports no size before decoding.
+    if (!QImageWriter::supportedImageFormats().contains("icns"))
+        GTEST_SKIP() << "no ICNS plugin";
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("icon.icns"));
+    ASSERT_TRUE(TwoColours(QImage::Format_RGB32, Qt::red, Qt::blue).scaled(32, 32).save(path, "icns"));
+    QImage bitmap;
+    LoadPictureFile(path, bitmap);
+    ASSERT_FALSE(bitmap.isNull());
+    EXPECT_EQ(GetPictureSize(path), bitmap.size());
 }
 
 TEST(Pictures, IgnoresTheExifOrientation)
