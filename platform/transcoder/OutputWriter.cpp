@@ -320,6 +320,10 @@ void OutputWriter::encodeVideo(AVFrame *frame)
         return;
     }
     frame->pict_type = AV_PICTURE_TYPE_NONE;
+    // With a fixed quality (-qscale) the encoder takes each picture's quality,
+    // so the option's value reaches it only through the frame.
+    if (videoEncoder_->flags & AV_CODEC_FLAG_QSCALE)
+        frame->quality = videoEncoder_->global_quality;
     encode(videoEncoder_.get(), videoStream_, frame);
 }
 

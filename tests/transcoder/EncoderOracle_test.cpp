@@ -7,6 +7,8 @@
 #include "platform/transcoder/Transcoder.h"
 #include "support/TempDir.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -115,6 +117,28 @@ TEST_P(EncoderOracle, MatchesTheCommandLineTool)
     }
     ASSERT_GT(expected.duration, 0);
     EXPECT_NEAR(actual.duration, expected.duration, frameTime);
+}
+
+TEST_F(EncoderOracle, QscaleSetsThePictureQualityAsOnTheCommandLine)
+{
+    for (const char *text : {" -c:v mpeg4 -qscale 4 ", " -c:v mpeg4 -qscale 31 ", " -s 160x120 -qscale 20 "}) {
+        SCOPED_TRACE(text);
+        const QString expectedFile = dir->file("cli_quality.avi");
+        QString error;
+        ASSERT_TRUE(RunFfmpegText({video}, {""}, text, expectedFile, &error)) << error.toStdString();
+        const QString outFile = dir->file("layer_quality.avi");
+        auto encoder = QxTranscoderLibrary()->CreateEncoder();
+        ASSERT_EQ(encoder->AddTask(video, TInputOptions()), 0);
+        TOutputOptions out;
+        out.Options = text;
+        ASSERT_EQ(encoder->SetOutput(0, outFile, out), 0) << encoder->LastErrorMessage().toStdString();
+        encoder->StartTask(1);
+        ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+        const double expected = QFileInfo(expectedFile).size();
+        // Within a fifth: a single-threaded encoder (under ThreadSanitizer)
+        // codes slightly smaller; an ignored quality misses by a factor of three.
+        EXPECT_NEAR(QFileInfo(outFile).size(), expected, expected * 0.2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(OptionTexts, EncoderOracle, ::testing::ValuesIn(Cases),
