@@ -254,12 +254,9 @@ void OutputWriter::setUpAudio(const OutputOptionSet &options, const AudioParams 
     e->sample_fmt = audioTarget_.format;
     av_channel_layout_copy(&e->ch_layout, &audioTarget_.layout);
     e->time_base = AVRational{1, rate};
+    // -qscale is the pictures' quality (as the command line reads it), not the sound's.
     if (options.audioBitRate > 0)
         e->bit_rate = options.audioBitRate;
-    if (options.qscale >= 0) {
-        e->flags |= AV_CODEC_FLAG_QSCALE;
-        e->global_quality = int(FF_QP2LAMBDA * options.qscale);
-    }
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     Check(avcodec_open2(e, codec, nullptr),

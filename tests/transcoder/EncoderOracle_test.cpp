@@ -121,16 +121,29 @@ TEST_P(EncoderOracle, MatchesTheCommandLineTool)
 
 TEST_F(EncoderOracle, QscaleSetsThePictureQualityAsOnTheCommandLine)
 {
-    for (const char *text : {" -c:v mpeg4 -qscale 4 ", " -c:v mpeg4 -qscale 31 ", " -s 160x120 -qscale 20 "}) {
-        SCOPED_TRACE(text);
-        const QString expectedFile = dir->file("cli_quality.avi");
+    // -qscale is the pictures' quality only; sound keeps its bit rate.
+    const struct {
+        const char *text;
+        bool fromSound;
+        const char *extension;
+    } cases[] = {
+        {" -c:v mpeg4 -qscale 4 ", false, ".avi"},
+        {" -c:v mpeg4 -qscale 31 ", false, ".avi"},
+        {" -s 160x120 -qscale 20 ", false, ".avi"},
+        {" -s 160x120 -qscale 4 ", true, ".mp3"},
+        {"-c:a libmp3lame  -b:a 128k -ar 44100 -c:v mpeg4  -b:v 320k -qscale 4 ", true, ".mp4"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString input = c.fromSound ? sound : video;
+        const QString expectedFile = dir->file(QStringLiteral("cli_quality%1").arg(c.extension));
         QString error;
-        ASSERT_TRUE(RunFfmpegText({video}, {""}, text, expectedFile, &error)) << error.toStdString();
-        const QString outFile = dir->file("layer_quality.avi");
+        ASSERT_TRUE(RunFfmpegText({input}, {""}, c.text, expectedFile, &error)) << error.toStdString();
+        const QString outFile = dir->file(QStringLiteral("layer_quality%1").arg(c.extension));
         auto encoder = QxTranscoderLibrary()->CreateEncoder();
-        ASSERT_EQ(encoder->AddTask(video, TInputOptions()), 0);
+        ASSERT_EQ(encoder->AddTask(input, TInputOptions()), 0);
         TOutputOptions out;
-        out.Options = text;
+        out.Options = c.text;
         ASSERT_EQ(encoder->SetOutput(0, outFile, out), 0) << encoder->LastErrorMessage().toStdString();
         encoder->StartTask(1);
         ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
