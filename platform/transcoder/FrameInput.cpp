@@ -162,6 +162,8 @@ public:
         int64_t timestamp = channel_->info.Timestamp;
         if (number > 1 && timestamp <= lastTimestamp_)
             timestamp = lastTimestamp_ + 1; // times must rise
+        if (limitUs_ >= 0 && timestamp - startUs_ >= limitUs_)
+            return end(); // past -t: the reading ends here, as for a file input
         frame->width = params_.width;
         frame->height = params_.height;
         frame->format = AV_PIX_FMT_BGR24;

@@ -198,6 +198,35 @@ TEST_F(FrameAdapters, AVideoSpanReachesTheFrameOutputAtItsRate)
     EXPECT_LT(differing, first.size() / 50);
 }
 
+TEST_F(FrameAdapters, ALimitOnTheFrameInputEndsItsStream)
+{
+    // As for a file input: -t ends the reading, even when the handler never ends the stream itself.
+    TInputOptions in;
+    in.Options = "-f frameinput -r 15 -s 64x48 -t 1";
+    ASSERT_EQ(encoder->AddTask(QString::number(input->Id()), in), 0) << encoder->LastErrorMessage().toStdString();
+    TOutputOptions out;
+    out.Options = " -c:v mpeg4 -qscale 4 ";
+    const QString output = dir.file("limited.mp4");
+    ASSERT_EQ(encoder->SetOutput(0, output, out), 0);
+    encoder->OnTerminate = [this](TFFEncoder *, const TTerminateInfo &info) { ends.push_back(info); };
+    int calls = 0;
+    input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo info) {
+        ++calls;
+        Fill(canvas, Qt::red);
+        info->Timestamp = (info->FrameNumber - 1) * 200000LL;
+        return 0;
+    };
+    encoder->StartTask(1);
+    const bool ended = WaitFor([&] { return encoder->Finished(); }, 10000);
+    if (!ended)
+        encoder->Stop(true);
+    ASSERT_TRUE(ended);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg.toStdString();
+    EXPECT_EQ(calls, 6); // the sixth frame, at 1 s, is past the limit
+    EXPECT_NEAR(Probe(output).duration, 1.0, 0.1);
+}
+
 TEST_F(FrameAdapters, AnExceptionInTheHandlerFailsTheTaskWithItsMessage)
 {
     const QString output = dir.file("raised.mp4");
