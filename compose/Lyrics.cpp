@@ -20,24 +20,6 @@ constexpr qint64 kLastTagMs = 1000LL * 60 * 1000 - 1;
 constexpr qsizetype kMaxGrowth = 16;
 constexpr qsizetype kGrowthAllowance = 1 << 20;
 
-QStringList splitLines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
-            continue;
-        lines.append(text.mid(start, i - start));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
-    }
-    if (start < text.size())
-        lines.append(text.mid(start));
-    return lines;
-}
-
 // Appends one normalised line per leading time tag of a raw line, taking
 // their characters from `budget`; false when the budget would run out.
 bool appendLyricLines(const QString &raw, QStringList &out, qsizetype &budget)
@@ -76,7 +58,7 @@ QStringList ParseLrcText(const QString &text)
 {
     QStringList lines;
     qsizetype budget = text.size() * kMaxGrowth + kGrowthAllowance;
-    for (const QString &raw : splitLines(text))
+    for (const QString &raw : SplitTextLines(text))
         if (!appendLyricLines(raw, lines, budget))
             throw QxError(QStringLiteral("歌词文件损坏!"));
     // Fixed-width tags make plain text order the order of time, then text.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Text rules of the program: UTF-8 everywhere it writes, UTF-8 or GB18030 where
 // it reads, ASCII-only case folding and blank/control trimming.
@@ -12,6 +13,10 @@ QString DecodeText(const QByteArray &bytes);
 
 // Reads a whole text file with DecodeText. Returns false when it cannot be read.
 bool ReadTextFile(const QString &path, QString &text);
+
+// Splits a text into lines ending at CR, LF or CR LF; the line end after the
+// last line does not start another line.
+QStringList SplitTextLines(const QString &text);
 
 // Lower-cases ASCII letters only; every other character is kept.
 QString AsciiLower(const QString &text);

@@ -3,24 +3,15 @@
 
 #include "app/ListFiles.h"
 
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(generator() & 0xFF);
-    return bytes;
-}
 
 TEST(BadListFiles, EveryLineEndSplitsLines)
 {
@@ -45,7 +36,7 @@ TEST(BadListFiles, JunkAndFoldersGiveLinesWithoutLineEnds)
 {
     TempDir dir;
     const QStringList junk =
-        LoadListFile(dir.write("junk.txt", randomBytes(64 * 1024, 1) + QByteArray("\0/a.jpg\n", 8)));
+        LoadListFile(dir.write("junk.txt", RandomBytes(64 * 1024, 1) + QByteArray("\0/a.jpg\n", 8)));
     ASSERT_FALSE(junk.isEmpty());
     for (const QString &line : junk)
         EXPECT_FALSE(line.contains('\r') || line.contains('\n'));

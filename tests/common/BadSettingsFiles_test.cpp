@@ -6,6 +6,7 @@
 #include "common/FontText.h"
 #include "common/FormState.h"
 #include "platform/Error.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QComboBox>
@@ -25,15 +26,6 @@
 
 namespace {
 
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(generator() & 0xFF);
-    return bytes;
-}
-
 TEST(BadSettingsFiles, JunkFilesReadAsFarAsTheyGoAndSaveBackSafely)
 {
     struct Case {
@@ -42,8 +34,8 @@ TEST(BadSettingsFiles, JunkFilesReadAsFarAsTheyGoAndSaveBackSafely)
         const char *value; // what [s] k reads as
     };
     const Case cases[] = {
-        {"random", randomBytes(256 * 1024, 3), "default"},
-        {"random then ours", randomBytes(4096, 5).replace('\0', '\1') + "\r\n[s]\r\nk=v\r\n", "v"},
+        {"random", RandomBytes(256 * 1024, 3), "default"},
+        {"random then ours", RandomBytes(4096, 5).replace('\0', '\1') + "\r\n[s]\r\nk=v\r\n", "v"},
         {"nul ends the text", QByteArray("[s]\nk=v\0\n[s]\nk=w\n", 17), "v"},
         {"invalid utf-8", "[s]\nk=\xC3\x28\xFF\xFE\n", nullptr},
         {"enormous line", "[s]\nk=" + QByteArray(8 << 20, 'x') + "\n", nullptr},
@@ -168,7 +160,7 @@ TEST(BadSettingsFiles, FormStateValuesOutOfRangeStayInTheControlsRanges)
     const QString path = dir.write("state.ini",
                                    "[Form1]\nleft=-2147483648\ntop=2147483647\nwidth=2147483647\nheight=-5\n"
                                    "e_delay=99999999999999\nratio=1e308\nsize=123456\nalpha=-2147483648\nview=1e308\n"
-                                   "e_text=" + randomBytes(300, 9).replace('\n', ' ').replace('\r', ' ').replace('\0', ' ')
+                                   "e_text=" + RandomBytes(300, 9).replace('\n', ' ').replace('\r', ' ').replace('\0', ' ')
                                    + "\n");
     QWidget window;
     window.setObjectName("Form1");

@@ -5,6 +5,7 @@
 #include "compose/Lyrics.h"
 #include "compose/LyricsMerge.h"
 #include "platform/Error.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -12,18 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(generator() & 0xFF);
-    return bytes;
-}
 
 qsizetype totalSize(const QStringList &lines)
 {
@@ -44,7 +35,7 @@ TEST(BadLyricFiles, JunkGivesOnlyWellFormedLines)
         {"empty", "", {}},
         {"nul bytes", QByteArray("[00:01.00]a\0b\n[00:02.00]\0\0\n", 27),
          {QString::fromUtf16(u"[000:01.00]a\0b", 14), "[000:02.00]"}},
-        {"random", randomBytes(64 * 1024, 7), {}},
+        {"random", RandomBytes(64 * 1024, 7), {}},
         {"utf-16 text", QByteArray("\xFF\xFE[\0" "0\0" "0\0:\0" "0\0" "1\0.\0" "0\0" "0\0]\0x\0", 24), {}},
         {"unclosed brackets", QByteArray(100000, '['), {}},
         {"cr only", "[00:01.00]a\r[00:02.00]b\r", {"[000:01.00]a", "[000:02.00]b"}},
@@ -121,7 +112,7 @@ TEST(BadLyricFiles, MergingJunkLyricsWritesOnlyTheirUsableLines)
     TempDir dir;
     dir.write("a.mp3", "");
     dir.write("b.mp3", "");
-    dir.write("a.lrc", randomBytes(16 * 1024, 11) + "\n[00:01.00]a\n");
+    dir.write("a.lrc", RandomBytes(16 * 1024, 11) + "\n[00:01.00]a\n");
     dir.write("b.lrc", QByteArray("[00:02.00]b\0junk", 16));
     const QString target = dir.file("merged.lrc");
     MergeLrcFiles({dir.file("a.mp3"), dir.file("b.mp3")}, {"60000", "1000"}, target, SoundsWithoutLyrics::Skip);

@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -23,15 +24,6 @@
 #include <zlib.h>
 
 namespace {
-
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(generator() & 0xFF);
-    return bytes;
-}
 
 QImage testPicture(int width, int height)
 {
@@ -142,8 +134,8 @@ std::vector<BadFile> badFiles()
     return {
         {"empty.jpg", ""},
         {"empty.png", ""},
-        {"random.jpg", randomBytes(4096, 1)},
-        {"random.png", randomBytes(4096, 2)},
+        {"random.jpg", RandomBytes(4096, 1)},
+        {"random.png", RandomBytes(4096, 2)},
         {"jpeg signature only.jpg", jpeg.left(4)},
         {"png header only.png", png.left(33)},
         {"half a png.png", png.left(png.size() / 2)},
@@ -307,7 +299,7 @@ TEST(BadPictureFiles, AGarbageThumbnailIsNotKeptAsAPicture)
     };
     const QByteArray good = EncodeJpeg(testPicture(16, 12));
     const Case cases[] = {
-        {"random", randomBytes(2000, 3)},
+        {"random", RandomBytes(2000, 3)},
         {"header only", good.left(good.indexOf("\xFF\xDA"))},
         {"declares a giant picture", jpegDeclaring(20000, 20000)},
     };

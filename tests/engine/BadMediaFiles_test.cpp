@@ -2,6 +2,7 @@
 // through the real engine: every failure is a message naming the file, and no
 // probe crashes or hangs.
 
+#include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
 #include "common/EngineInstaller.h"
@@ -18,7 +19,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 
 namespace {
 
@@ -57,15 +57,6 @@ QByteArray makeMedia(const TempDir &temp, const QString &name, const QStringList
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray randomBytes(qsizetype size, unsigned seed)
-{
-    std::mt19937 generator(seed);
-    QByteArray bytes(size, '\0');
-    for (char &c : bytes)
-        c = char(generator() & 0xFF);
-    return bytes;
-}
-
 // The probe's message, or empty when it succeeded.
 QString probeError(const QString &path, TMultiMediaInfo &info)
 {
@@ -91,14 +82,14 @@ TEST(BadMediaFiles, UnusableFilesFailWithTheirPath)
         const char *message; // how the message starts
     } cases[] = {
         {"empty.mp4", "", "文件为空!\r\n"},
-        {"random.mp4", randomBytes(8192, 1), "文件打开失败!\r\n"},
-        {"random.mp3", randomBytes(8192, 2), "文件打开失败!\r\n"},
-        {"random.wav", randomBytes(8192, 3), "文件打开失败!\r\n"},
+        {"random.mp4", RandomBytes(8192, 1), "文件打开失败!\r\n"},
+        {"random.mp3", RandomBytes(8192, 2), "文件打开失败!\r\n"},
+        {"random.wav", RandomBytes(8192, 3), "文件打开失败!\r\n"},
         {"index cut off.mp4", mp4.left(mp4.size() / 2), "文件打开失败!\r\n"},
         {"box header only.mp4", mp4.left(12), "文件打开失败!\r\n"},
         {"tag then text.mp3", QByteArray("ID3\x03\0\0\0\0\0\x10", 10) + QByteArray(16, '\0') + QByteArray("words ").repeated(20),
          "文件打开失败!\r\n"},
-        {"uncompressed flash of noise.swf", QByteArray("FWS\x0A\0\x10\0\0", 8) + randomBytes(4096, 4), "文件打开失败!\r\n"},
+        {"uncompressed flash of noise.swf", QByteArray("FWS\x0A\0\x10\0\0", 8) + RandomBytes(4096, 4), "文件打开失败!\r\n"},
         {"flash header only.swf", QByteArray("CWS\x0A\xFF\xFF\x00\x00", 8), "Flash文件损坏!\r\n"},
         {"folder.mp4", QByteArray(), "文件不存在!\r\n"},
     };

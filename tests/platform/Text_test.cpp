@@ -33,3 +33,20 @@ TEST(TextHelpers, TrimRemovesBlanksAndControlsOnly)
     EXPECT_EQ(TrimBlanks(QStringLiteral("\u3000x\u3000")), QStringLiteral("\u3000x\u3000"));
     EXPECT_EQ(TrimBlanks("   "), QString());
 }
+
+TEST(TextHelpers, LinesEndAtCrLfOrCrLf)
+{
+    const struct {
+        const char *text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\rb\nc", {"a", "b", "c"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"\n", {""}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SplitTextLines(QString::fromUtf8(c.text)), c.lines) << c.text;
+}
