@@ -252,8 +252,9 @@ void Encoder::runOne(const Pending &task)
     environment.progress = [this, epoch](const TProgressInfo &info) {
         post(epoch, [this, info] {
             if (OnProgress) {
+                const TProgressEvent handler = OnProgress; // the handler may destroy the encoder
                 HandlerScope scope;
-                OnProgress(this, &info);
+                handler(this, &info);
             }
         });
     };
@@ -283,8 +284,9 @@ void Encoder::deliverTerminate(const TTerminateInfo &info)
         lastError_ = info.ExceptionMsg;
     if (!OnTerminate)
         return;
+    const TTerminateEvent handler = OnTerminate; // the handler may destroy the encoder
     HandlerScope scope;
-    OnTerminate(this, info);
+    handler(this, info);
 }
 
 void Encoder::post(quint64 epoch, std::function<void()> call)

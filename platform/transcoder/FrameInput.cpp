@@ -63,8 +63,9 @@ void ServeFrameRequest(const std::shared_ptr<FrameInputChannel> &c, quint64 seri
     QString error;
     try {
         HandlerScope scope;
-        if (adapter->OnReadFrameCanvas)
-            result = adapter->OnReadFrameCanvas(adapter, canvas, &info);
+        // A copy: the handler may destroy its adapter.
+        if (const auto handler = adapter->OnReadFrameCanvas)
+            result = handler(adapter, canvas, &info);
         if (result == 0 && canvas.constBits() != c->buffer.data()) {
             // The handler put another picture in place of the canvas.
             if (canvas.size() != QSize(c->width, c->height))

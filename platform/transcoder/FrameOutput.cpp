@@ -123,7 +123,8 @@ OutputWriter::FrameSink OpenFrameOutput(const void *owner, const TaskOutput &out
             info.Adapter = adapter;
             try {
                 HandlerScope scope;
-                adapter->OnWriteFrame(adapter, &info);
+                const auto handler = adapter->OnWriteFrame; // the handler may destroy its adapter
+                handler(adapter, &info);
             } catch (const std::exception &e) {
                 std::lock_guard lock(channel->mutex);
                 channel->failed = true;

@@ -243,6 +243,20 @@ TEST_F(EncoderTasks, AnEndHandlerMayDestroyItsEncoder)
     EXPECT_EQ(ended, QList<int>{0});
 }
 
+TEST_F(EncoderTasks, AHandlerThatDestroysItsEncoderKeepsItsOwnCapturesToTheEnd)
+{
+    ASSERT_EQ(addTask(clip, "", dir->file("captures.wav"), ""), 0);
+    QStringList seen;
+    const QString label = QString::number(123456789) + QStringLiteral(" ended");
+    encoder->OnTerminate = [this, &seen, label](TFFEncoder *, const TTerminateInfo &) {
+        encoder.reset();
+        seen << label; // the handler's own state, read after its encoder went
+    };
+    encoder->StartTask(1);
+    ASSERT_TRUE(WaitFor([&] { return !encoder; }));
+    EXPECT_EQ(seen, QStringList{label});
+}
+
 TEST(TranscoderLibrary, IsReachedThroughItsEntryAlone)
 {
     void *handle = dlopen(QX_TRANSCODER_LIBRARY, RTLD_NOW | RTLD_GLOBAL);

@@ -335,6 +335,23 @@ TEST_F(FrameAdapters, DestroyingTheEncoderFromInsideTheHandlerEndsCleanly)
     EXPECT_TRUE(ends.empty());
 }
 
+TEST_F(FrameAdapters, AHandlerThatDestroysItsAdapterKeepsItsOwnCapturesToTheEnd)
+{
+    addFrameTask(64, 48, dir.file("adapter_inside.mp4"), " -c:v mpeg4 ");
+    QStringList seen;
+    const QString label = QString::number(987654321) + QStringLiteral(" asked");
+    input->OnReadFrameCanvas = [this, &seen, label](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo) {
+        Fill(canvas, Qt::green);
+        input.reset();
+        seen << label;
+        return 0;
+    };
+    runToEnd();
+    EXPECT_EQ(seen, QStringList{label});
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg.toStdString();
+}
+
 TEST_F(FrameAdapters, DestroyingTheAdapterEndsItsStream)
 {
     addFrameTask(64, 48, dir.file("adapter_gone.mp4"), " -c:v mpeg4 ");
