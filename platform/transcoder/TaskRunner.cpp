@@ -107,6 +107,7 @@ private:
     int64_t videoEndUs_ = 0;
     int64_t audioEndUs_ = 0;
     int64_t samples_ = 0;
+    bool audioStarted_ = false;
     FramePtr work_ = NewFrame();
 
     void drainVideo()
@@ -121,6 +122,16 @@ private:
     void drainAudio()
     {
         while (audioChain_.pull(work_.get()) > 0) {
+            if (!audioStarted_) {
+                audioStarted_ = true;
+                // Sound that begins after the picture keeps its place beside it.
+                const int rate = writer_.audioTarget().sampleRate;
+                const int64_t lead = av_rescale_q(work_->pts, audioChain_.outputTimeBase(), AVRational{1, rate});
+                if (writer_.hasVideo() && lead > 0) {
+                    writer_.writeSilence(lead);
+                    samples_ += lead;
+                }
+            }
             samples_ += work_->nb_samples;
             writer_.writeAudio(work_.get());
             av_frame_unref(work_.get());

@@ -154,6 +154,26 @@ TEST_F(EncoderOracle, QscaleSetsThePictureQualityAsOnTheCommandLine)
     }
 }
 
+TEST_F(EncoderOracle, SoundThatStartsAfterThePictureKeepsItsPlace)
+{
+    const QString late = dir->file("late_sound.mp4");
+    RunFfmpeg({"-f", "lavfi", "-i", "testsrc=size=160x120:rate=25:duration=3", "-itsoffset", "0.5", "-f", "lavfi", "-i",
+               "sine=frequency=440:sample_rate=44100:duration=2", "-c:v", "mpeg4", "-c:a", "aac", late});
+    for (const char *extension : {".mp4", ".avi"}) {
+        SCOPED_TRACE(extension);
+        const QString outFile = dir->file(QStringLiteral("layer_late%1").arg(extension));
+        auto encoder = QxTranscoderLibrary()->CreateEncoder();
+        ASSERT_EQ(encoder->AddTask(late, TInputOptions()), 0);
+        TOutputOptions out;
+        out.Options = " -s 160x120 -qscale 4 ";
+        ASSERT_EQ(encoder->SetOutput(0, outFile, out), 0) << encoder->LastErrorMessage().toStdString();
+        encoder->StartTask(1);
+        ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+        EXPECT_LT(MaxVolumeDb(outFile, 0.05, 0.3), -60); // still silent where the source is
+        EXPECT_GT(MaxVolumeDb(outFile, 0.7, 0.5), -30);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(OptionTexts, EncoderOracle, ::testing::ValuesIn(Cases),
                          [](const auto &info) { return std::string(info.param.name); });
 
