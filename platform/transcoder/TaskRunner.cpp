@@ -10,6 +10,8 @@ extern "C" {
 
 #include <set>
 
+#include <sys/stat.h>
+
 namespace {
 
 QString LayoutText(const AVChannelLayout &layout)
@@ -145,6 +147,7 @@ public:
 
     bool run()
     {
+        refuseOutputThatIsAnInput();
         openSources();
         std::optional<VideoParams> videoIn;
         std::optional<AudioParams> audioIn;
@@ -187,6 +190,20 @@ private:
     QElapsedTimer clock_;
     qint64 lastProgressMs_ = 0;
     FramePtr frame_ = NewFrame();
+
+    // Writing over an input would destroy it while it is read.
+    void refuseOutputThatIsAnInput() const
+    {
+        struct stat out {};
+        if (plan_.output.frameOutputId != 0 || ::stat(plan_.output.fileName.toUtf8().constData(), &out) != 0)
+            return;
+        for (const TaskInput &input : plan_.inputs) {
+            struct stat in {};
+            if (input.frameInputId == 0 && ::stat(input.fileName.toUtf8().constData(), &in) == 0
+                && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+                Fail(QStringLiteral("The output \"%1\" is also an input of the task.").arg(plan_.output.fileName));
+        }
+    }
 
     void openSources()
     {

@@ -119,6 +119,36 @@ TEST_F(EncoderTasks, AnInputThatGoesBadFailsTheTaskAndLeavesNoOutput)
     EXPECT_FALSE(QFile::exists(output));
 }
 
+TEST_F(EncoderTasks, AnOutputThatIsAlsoAnInputIsRefusedAndLeftIntact)
+{
+    // As when a merge is saved over one of its own sound files.
+    const QString sound = MakeSound(dir->file("own.wav"), 1);
+    QFile f(sound);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray original = f.readAll();
+    f.close();
+    for (const QString &output : {sound, dir->path() + "./own.wav"}) {
+        SCOPED_TRACE(output.toStdString());
+        encoder->ClearTasks();
+        ASSERT_EQ(encoder->AddTask(clip, TInputOptions()), 0);
+        ASSERT_EQ(encoder->AddInput(0, sound, TInputOptions()), 0);
+        TOutputOptions out;
+        out.Options = " -b:a 128k -ar 44100";
+        out.Join = true;
+        ASSERT_EQ(encoder->SetOutput(0, output, out), 0);
+        std::vector<TTerminateInfo> ends;
+        encoder->OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) { ends.push_back(info); };
+        encoder->StartTask(1);
+        ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+        ASSERT_EQ(ends.size(), 2u);
+        EXPECT_TRUE(ends[0].Exception);
+        EXPECT_TRUE(ends[0].ExceptionMsg.contains("own.wav")) << ends[0].ExceptionMsg.toStdString();
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == original);
+        f.close();
+    }
+}
+
 TEST_F(EncoderTasks, StopLeavesAValidShorterFile)
 {
     const QString output = dir->file("stopped.mp4");
