@@ -2,6 +2,7 @@
 // through the real engine: every failure is a message naming the file, and no
 // probe crashes or hangs.
 
+#include "support/EngineEnvironment.h"
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
@@ -19,31 +20,8 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
-class EngineEnvironment : public ::testing::Environment {
-public:
-    static inline TempDir *folder = nullptr;
-    static inline std::unique_ptr<TFFEncoder> encoder;
-
-    void SetUp() override
-    {
-        folder = new TempDir;
-        SetEngineFolderOverride(folder->path() + "engine/");
-        TEngineLibraryLoader loader;
-        QString engine;
-        InstallEngineLibraries(&loader, engine);
-        if (TTranscoderLibrary *library = LoadedTranscoderLibrary())
-            encoder = library->CreateEncoder();
-    }
-    void TearDown() override
-    {
-        encoder.reset();
-        SetEngineFolderOverride(QString());
-        delete folder;
-    }
-};
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 QByteArray makeMedia(const TempDir &temp, const QString &name, const QStringList &arguments)

@@ -1,3 +1,4 @@
+#include "support/EngineEnvironment.h"
 #include "support/TempDir.h"
 
 #include "common/EngineInstaller.h"
@@ -44,29 +45,6 @@ QString makeMedia(const TempDir &temp, const QString &name, const QStringList &a
     return path;
 }
 
-// One engine for the whole test program: installed into a temporary folder and loaded.
-class EngineEnvironment : public ::testing::Environment {
-public:
-    static inline TempDir *folder = nullptr;
-    static inline std::unique_ptr<TFFEncoder> encoder;
-
-    void SetUp() override
-    {
-        folder = new TempDir;
-        SetEngineFolderOverride(folder->path() + "engine/");
-        TEngineLibraryLoader loader;
-        QString engine;
-        InstallEngineLibraries(&loader, engine);
-        if (TTranscoderLibrary *library = LoadedTranscoderLibrary())
-            encoder = library->CreateEncoder();
-    }
-    void TearDown() override
-    {
-        encoder.reset();
-        SetEngineFolderOverride(QString());
-        delete folder;
-    }
-};
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 TEST(RealEngine, ProgramLinksNoEngineLibrary)

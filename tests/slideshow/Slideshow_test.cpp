@@ -1,3 +1,4 @@
+#include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -154,24 +155,6 @@ bool waitFor(const std::function<bool()> &done, int guardMs = 120000)
     return true;
 }
 
-// The engine, installed into a temporary folder once for the whole program.
-class EngineEnvironment : public ::testing::Environment {
-public:
-    static inline TempDir *folder = nullptr;
-    void SetUp() override
-    {
-        folder = new TempDir;
-        SetEngineFolderOverride(folder->path() + "engine/");
-        TEngineLibraryLoader loader;
-        QString engine;
-        InstallEngineLibraries(&loader, engine);
-    }
-    void TearDown() override
-    {
-        SetEngineFolderOverride(QString());
-        delete folder;
-    }
-};
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 class SlideshowTest : public ::testing::Test {
