@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/MultiMediaInfo.h"
+#include "platform/transcoder/Transcoder.h"
 
 #include <QString>
 
@@ -10,25 +11,11 @@
 // The stream facts a decoder reports about one file, in the decoder's units,
 // and the rules that turn them into a TMultiMediaInfo.
 
-// The decoder's marker for "no value" in times (only the top bit set).
-inline constexpr qint64 NoDurationValue = INT64_MIN;
-
-struct TProbeVideoStream {
-    qint64 BitRate = 0; // bit/s
-    qint32 Width = 0;
-    qint32 Height = 0;
-    qint32 FrameRateNum = 0;
-    qint32 FrameRateDen = 0;
-    QString CodecName;
-    qint64 Duration = NoDurationValue; // microseconds
-};
-
-struct TProbeAudioStream {
-    qint64 BitRate = 0; // bit/s
-    qint32 SampleRate = 0;
-    qint32 Channels = 0;
-    QString CodecName;
-};
+// The decoder's stream facts are taken as they are; the record adds which
+// stream is which, so the rules can be tested on records made by hand.
+inline constexpr qint64 NoDurationValue = NoTimeValue;
+using TProbeVideoStream = TVideoStreamInfo;
+using TProbeAudioStream = TAudioStreamInfo;
 
 enum class TProbeStreamKind { Other, Video, Audio };
 

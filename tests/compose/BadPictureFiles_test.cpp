@@ -7,6 +7,7 @@
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
+#include "support/ErrorOf.h"
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
@@ -66,16 +67,6 @@ QByteArray jpegDeclaring(quint16 width, quint16 height)
     qToBigEndian(height, jpeg.data() + sof + 5);
     qToBigEndian(width, jpeg.data() + sof + 7);
     return jpeg;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const QxError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 struct BadFile {
@@ -156,10 +147,10 @@ TEST(BadPictureFiles, LoadingFailsWithTheFilesPath)
     for (const BadFile &f : badFiles()) {
         const QString path = dir.write(f.name, f.bytes);
         QImage bitmap;
-        const QString loadError = errorOf([&] { LoadPictureFile(path, bitmap); });
+        const QString loadError = ErrorOf([&] { LoadPictureFile(path, bitmap); });
         EXPECT_TRUE(loadError.endsWith("\r\n" + path)) << loadError.toStdString();
         EXPECT_TRUE(bitmap.isNull()) << f.name.toStdString();
-        const QString countError = errorOf([&] { GetPictureFrameCount(path); });
+        const QString countError = ErrorOf([&] { GetPictureFrameCount(path); });
         if (countError != "(no error)") {
             EXPECT_TRUE(countError.endsWith("\r\n" + path)) << countError.toStdString();
         }
@@ -174,14 +165,14 @@ TEST(BadPictureFiles, AFolderIsNotAPicture)
     const QString folder = dir.file("folder.jpg");
     QDir().mkpath(folder);
     QImage bitmap;
-    EXPECT_TRUE(errorOf([&] { LoadPictureFile(folder, bitmap); }).endsWith(folder));
-    EXPECT_TRUE(errorOf([&] { GetPictureFrameCount(folder); }).endsWith(folder));
+    EXPECT_TRUE(ErrorOf([&] { LoadPictureFile(folder, bitmap); }).endsWith(folder));
+    EXPECT_TRUE(ErrorOf([&] { GetPictureFrameCount(folder); }).endsWith(folder));
     EXPECT_EQ(GetPictureSize(folder), QSize(0, 0));
-    EXPECT_TRUE(errorOf([&] { RotatePictureFile(folder, true, QString(), 90); }).endsWith(folder));
+    EXPECT_TRUE(ErrorOf([&] { RotatePictureFile(folder, true, QString(), 90); }).endsWith(folder));
 
     // A folder where the rotated picture should go: the write fails and names it.
     const QString source = dir.write("fine.jpg", EncodeJpeg(testPicture(32, 16)));
-    const QString error = errorOf([&] { RotatePictureFile(source, true, folder, 90); });
+    const QString error = ErrorOf([&] { RotatePictureFile(source, true, folder, 90); });
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(folder).isDir());
 }
@@ -201,9 +192,9 @@ TEST(BadPictureFiles, ATiffDirectoryLoopEnds)
 {
     TempDir dir;
     const QString path = dir.write("loop.tif", tiffWithDirectoryLoop());
-    const QString countError = errorOf([&] { GetPictureFrameCount(path); });
+    const QString countError = ErrorOf([&] { GetPictureFrameCount(path); });
     QImage bitmap;
-    const QString loadError = errorOf([&] { LoadPictureFile(path, bitmap); });
+    const QString loadError = ErrorOf([&] { LoadPictureFile(path, bitmap); });
     if (loadError == "(no error)") {
         EXPECT_EQ(bitmap.size(), QSize(16, 16));
     } else {
@@ -224,13 +215,13 @@ TEST(BadPictureFiles, EveryCutOfAnAnimationEndsInAPictureOrAMessage)
     for (qsizetype n = 16; n < bytes.size(); n += bytes.size() / 23) {
         const QString path = dir.write(QString("cut %1.gif").arg(n), bytes.left(n));
         QImage bitmap;
-        const QString error = errorOf([&] { LoadPictureFile(path, bitmap); });
+        const QString error = ErrorOf([&] { LoadPictureFile(path, bitmap); });
         if (error == "(no error)") {
             EXPECT_EQ(bitmap.size(), QSize(64, 48)) << n;
         } else {
             EXPECT_TRUE(error.endsWith("\r\n" + path)) << error.toStdString();
         }
-        errorOf([&] { GetPictureFrameCount(path); });
+        ErrorOf([&] { GetPictureFrameCount(path); });
     }
 }
 
@@ -239,7 +230,7 @@ TEST(BadPictureFiles, RotatingABadFileLeavesItAlone)
     TempDir dir;
     for (const BadFile &f : badFiles()) {
         const QString path = dir.write(f.name, f.bytes);
-        const QString error = errorOf([&] { RotatePictureFile(path, true, QString(), 90); });
+        const QString error = ErrorOf([&] { RotatePictureFile(path, true, QString(), 90); });
         EXPECT_TRUE(error.endsWith("\r\n" + path)) << f.name.toStdString() << ": " << error.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

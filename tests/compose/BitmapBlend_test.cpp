@@ -1,3 +1,5 @@
+#include "support/ImageDiff.h"
+
 #include "compose/BitmapBlend.h"
 
 #include <gtest/gtest.h>
@@ -9,26 +11,6 @@ QImage solid(int w, int h, QColor color, QImage::Format format = QImage::Format_
     QImage image(w, h, format);
     image.fill(color);
     return image;
-}
-
-// Bounding rectangle of pixels that differ between two images of one size.
-QRect changedArea(const QImage &before, const QImage &after)
-{
-    QRect area;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-    return area;
-}
-
-int changedCount(const QImage &before, const QImage &after)
-{
-    int count = 0;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            count += before.pixel(x, y) != after.pixel(x, y);
-    return count;
 }
 
 } // namespace
@@ -56,8 +38,8 @@ TEST(DrawBitmapAt, PlacesAndClipsByCode)
         const QPoint given = c.visible.isEmpty() ? QPoint(9999, 9999) : QPoint(300, 230);
         DrawBitmapAt(target, solid(c.overlay.width(), c.overlay.height(), Qt::red), c.code, given.x(),
                      given.y(), 100, kWhiteKeyColor);
-        EXPECT_EQ(changedArea(frame, target), c.visible) << "code " << c.code;
-        EXPECT_EQ(changedCount(frame, target), c.visible.width() * c.visible.height()) << "code " << c.code;
+        EXPECT_EQ(ChangedArea(frame, target), c.visible) << "code " << c.code;
+        EXPECT_EQ(ChangedCount(frame, target), c.visible.width() * c.visible.height()) << "code " << c.code;
     }
 }
 
@@ -120,13 +102,13 @@ TEST(BlendBitmapAt, ClipsOnEveryEdgeOfOddWidthTargets)
     for (const auto &c : cases) {
         QImage target = frame;
         BlendBitmapAt(target, solid(3, 3, Qt::green), c.at, 100, kWhiteKeyColor);
-        EXPECT_EQ(changedArea(frame, target), c.visible) << c.at.x() << "," << c.at.y();
-        EXPECT_EQ(changedCount(frame, target), c.visible.width() * c.visible.height());
+        EXPECT_EQ(ChangedArea(frame, target), c.visible) << c.at.x() << "," << c.at.y();
+        EXPECT_EQ(ChangedCount(frame, target), c.visible.width() * c.visible.height());
     }
     // A larger source covers the whole target.
     QImage target = frame;
     BlendBitmapAt(target, solid(11, 9, Qt::green), QPoint(-2, -2), 100, kWhiteKeyColor);
-    EXPECT_EQ(changedCount(frame, target), 35);
+    EXPECT_EQ(ChangedCount(frame, target), 35);
 }
 
 TEST(BlendBitmapAt, PartlyKeyedSourceOnlyCopiesItsOtherPixels)
@@ -138,7 +120,7 @@ TEST(BlendBitmapAt, PartlyKeyedSourceOnlyCopiesItsOtherPixels)
     const QImage frame = solid(9, 7, Qt::blue);
     QImage target = frame;
     BlendBitmapAt(target, source, QPoint(2, 2), 100, kWhiteKeyColor);
-    EXPECT_EQ(changedCount(frame, target), 2);
+    EXPECT_EQ(ChangedCount(frame, target), 2);
     EXPECT_EQ(target.pixelColor(3, 3), QColor(Qt::black));
     EXPECT_EQ(target.pixelColor(5, 3), QColor(250, 250, 250));
 }

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -22,16 +23,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const QxError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 bool Convert(const QStringList &arguments)

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/PictureReader.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
 #include <QColor>
@@ -37,16 +38,6 @@ void ExpectColour(const QImage &image, int x, int y, QColor expected, int tolera
     EXPECT_LE(std::abs(c.red() - expected.red()), tolerance) << x << "," << y;
     EXPECT_LE(std::abs(c.green() - expected.green()), tolerance) << x << "," << y;
     EXPECT_LE(std::abs(c.blue() - expected.blue()), tolerance) << x << "," << y;
-}
-
-QString ErrorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const QxError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 // One in-code picture per pixel format the loaders must flatten to 24 bits.

@@ -1,3 +1,5 @@
+#include "support/ImageDiff.h"
+
 #include "compose/TextOverlay.h"
 
 #include "compose/OverlayPosition.h"
@@ -21,16 +23,6 @@ QImage frame(int w, int h)
     QImage image(w, h, QImage::Format_BGR888);
     image.fill(Qt::black);
     return image;
-}
-
-QRect changedArea(const QImage &before, const QImage &after)
-{
-    QRect area;
-    for (int y = 0; y < before.height(); ++y)
-        for (int x = 0; x < before.width(); ++x)
-            if (before.pixel(x, y) != after.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-    return area;
 }
 
 QRect nonWhiteArea(const QImage &image)
@@ -74,7 +66,7 @@ TEST(DrawTextAt, DrawsInsideTheBoxOfItsPosition)
         const QImage before = frame(size.width(), size.height());
         QImage target = before;
         DrawTextAt(target, lyricFont(), Qt::yellow, kLine, c.code, 30, 40);
-        const QRect drawn = changedArea(before, target);
+        const QRect drawn = ChangedArea(before, target);
         ASSERT_FALSE(drawn.isEmpty()) << c.code;
         EXPECT_TRUE(c.box.contains(drawn)) << "code " << c.code;
         // The glyphs fill most of the measured box, so the placement is real.

@@ -1,6 +1,7 @@
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
@@ -142,19 +143,6 @@ char dominant(const QImage &frame)
     return '?';
 }
 
-bool waitFor(const std::function<bool()> &done, int guardMs = 120000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
 class SlideshowTest : public ::testing::Test {
@@ -179,7 +167,7 @@ protected:
         form = std::make_unique<TForm1>();
         form->InstallEngine = [] {};
         form->show();
-        waitFor([&] { return form->FormStateRestored(); }, 10000);
+        WaitFor([&] { return form->FormStateRestored(); }, 10000);
         ASSERT_TRUE(form->EnsureEncoder());
         form->ck_image->setChecked(false);
         form->ck_size->setChecked(false);
@@ -208,7 +196,7 @@ protected:
         } catch (const std::exception &e) {
             TestDialogs().messages << ExceptionMessage(e);
         }
-        ASSERT_TRUE(waitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }));
+        ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }, 120000));
         EXPECT_EQ(form->b_do->text(), "转换");
         EXPECT_TRUE(form->pgc1->isEnabled());
         EXPECT_TRUE(form->BitmapListBox->isEnabled());
@@ -414,7 +402,7 @@ TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)
     EXPECT_TRUE(TestDialogs().fileRequests.empty());
     EXPECT_TRUE(TestDialogs().messages.isEmpty()) << TestDialogs().messages.join('|').toStdString();
     EXPECT_FALSE(QFile::exists(path));
-    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }, 10000));
 }
 
 TEST_F(SlideshowTest, AWindowClosedDuringEncodingStopsTheRunAndClosesAfterItsReport)
@@ -441,7 +429,7 @@ TEST_F(SlideshowTest, AWindowClosedDuringEncodingStopsTheRunAndClosesAfterItsRep
     EXPECT_TRUE(visibleAtReport); // the window waited for the run's end
     EXPECT_EQ(TestDialogs().messages, (QStringList{"操作中断!", "生成完毕!"}));
     EXPECT_LT(served, 21);
-    EXPECT_TRUE(waitFor([&] { return !form->isVisible(); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }, 10000));
     const Probed p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");

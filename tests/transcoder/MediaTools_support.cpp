@@ -175,19 +175,6 @@ ProbedFile Probe(const QString &path, bool countFrames)
     return file;
 }
 
-bool WaitFor(const std::function<bool()> &done, int guardMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > guardMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio)
 {
     QStringList args{"-f", "lavfi", "-i",

@@ -3,6 +3,8 @@
 // Helpers of the transcoder tests: media made with the ffmpeg command-line
 // tool, stream facts read with ffprobe, and waiting for GUI-thread events.
 
+#include "support/WaitFor.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -42,7 +44,6 @@ struct ProbedFile {
 ProbedFile Probe(const QString &path, bool countFrames = false);
 
 // Pumps the GUI thread's events until done() or the guard time passes.
-bool WaitFor(const std::function<bool()> &done, int guardMs = 60000);
 
 // Small test media: testsrc video (with a sine when withAudio) and sine sounds.
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
