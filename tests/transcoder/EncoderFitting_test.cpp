@@ -58,13 +58,7 @@ TEST_P(EncoderFitting, ConvertsToWhatTheOutputAccepts)
     out.Options = c.outputText;
     const QString output = dir.file(QStringLiteral("out%1").arg(c.extension));
     ASSERT_EQ(encoder->SetOutput(task, output, out), 0) << encoder->LastErrorMessage().toStdString();
-    TTerminateInfo end;
-    encoder->OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) {
-        if (info.TaskIndex == 0)
-            end = info;
-    };
-    encoder->StartTask(1);
-    ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+    const TTerminateInfo end = RunFirstTask(*encoder);
     ASSERT_FALSE(end.Exception) << end.ExceptionMsg.toStdString();
 
     const ProbedFile file = Probe(output, true);

@@ -87,13 +87,7 @@ TEST_P(EncoderOracle, MatchesTheCommandLineTool)
     ResetOutputOptions(out);
     out.Options = c.outputText;
     ASSERT_GE(encoder->SetOutput(0, outFile, out), 0) << encoder->LastErrorMessage().toStdString();
-    TTerminateInfo end;
-    encoder->OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) {
-        if (info.TaskIndex == 0)
-            end = info;
-    };
-    encoder->StartTask(1);
-    ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+    const TTerminateInfo end = RunFirstTask(*encoder);
     ASSERT_FALSE(end.Exception) << end.ExceptionMsg.toStdString();
     EXPECT_TRUE(end.Finished);
 

@@ -30,12 +30,7 @@ protected:
         out.Join = inputs.size() > 1;
         ASSERT_EQ(encoder->SetOutput(0, output, out), 0) << encoder->LastErrorMessage().toStdString();
         encoder->OnProgress = [&](TFFEncoder *, PProgressInfo info) { progress.push_back(*info); };
-        encoder->OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) {
-            if (info.TaskIndex == 0)
-                end = info;
-        };
-        encoder->StartTask(1);
-        ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
+        end = RunFirstTask(*encoder);
         ASSERT_FALSE(end.Exception) << end.ExceptionMsg.toStdString();
         ASSERT_FALSE(progress.empty());
     }

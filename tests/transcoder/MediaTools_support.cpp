@@ -196,3 +196,17 @@ QString MakeSound(const QString &path, double seconds, int frequency, int sample
                "-ac", QString::number(channels), path});
     return path;
 }
+
+TTerminateInfo RunFirstTask(TFFEncoder &encoder)
+{
+    TTerminateInfo end;
+    encoder.OnTerminate = [&](TFFEncoder *, const TTerminateInfo &info) {
+        if (info.TaskIndex == 0)
+            end = info;
+    };
+    encoder.StartTask(1);
+    if (!WaitFor([&] { return encoder.Finished(); }))
+        ADD_FAILURE() << "the task did not end";
+    encoder.OnTerminate = nullptr;
+    return end;
+}

@@ -5,6 +5,8 @@
 
 #include "support/WaitFor.h"
 
+#include "platform/transcoder/Transcoder.h"
+
 #include <QColor>
 #include <QString>
 #include <QStringList>
@@ -43,7 +45,9 @@ struct ProbedFile {
 
 ProbedFile Probe(const QString &path, bool countFrames = false);
 
-// Pumps the GUI thread's events until done() or the guard time passes.
+// Starts the encoder's task 0, waits until every task has ended and returns
+// that task's own end event (a guard failure is reported as a test failure).
+TTerminateInfo RunFirstTask(TFFEncoder &encoder);
 
 // Small test media: testsrc video (with a sine when withAudio) and sine sounds.
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
