@@ -1,0 +1,131 @@
+// Styles not built yet: each draws the new picture whole.
+#include "effects/Transitions058to176.h"
+
+#include "effects/Blit.h"
+
+namespace {
+void DrawWhole(TWorkBitmap &display, const TWorkBitmap &image, int w, int h)
+{
+    CopyBlock(display.Pixels, 0, 0, w, h, image.Pixels, 0, 0);
+}
+} // namespace
+
+void Transition058(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition059(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition060(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition061(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition062(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition063(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition064(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition065(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition066(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition067(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition068(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition069(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition070(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition071(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition072(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition073(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition074(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition075(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition076(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition077(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition078(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition079(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition080(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition081(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition082(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition083(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition084(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition085(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition086(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition087(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition088(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition089(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition090(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition091(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition092(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition093(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition094(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition095(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition096(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition097(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition098(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition099(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition100(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition101(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition102(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition103(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition104(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition105(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition106(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition107(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition108(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition109(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition110(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition111(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition112(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition113(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition114(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition115(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition116(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition117(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition118(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition119(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition120(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition121(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition122(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition123(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition124(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition125(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition126(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition127(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition128(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition129(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition130(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition131(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition132(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition133(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition134(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition135(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition136(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition137(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition138(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition139(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition140(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition141(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition142(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition143(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition144(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition145(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition146(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition147(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition148(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition149(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition150(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition151(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition152(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition153(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition154(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition155(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition156(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition157(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition158(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition159(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition160(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition161(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition162(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition163(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition164(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition165(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition166(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition167(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition168(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition169(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition170(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition171(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition172(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition173(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition174(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition175(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
+void Transition176(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int) { DrawWhole(Display, Image, W, H); }
