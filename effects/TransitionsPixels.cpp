@@ -17,50 +17,92 @@ namespace {
 
 constexpr int kPixel = 4;
 
-// d += floor((s - d) * weight / 256) for every byte, with a weight per byte
-// position (blue, green, red, fourth): 256 copies the byte, 0 keeps it.
-void mixRows(QImage &display, const QImage &image, int w, int h, const int (&weights)[4])
+uint32_t *row(QImage &bitmap, int y) { return reinterpret_cast<uint32_t *>(bitmap.scanLine(y)); }
+const uint32_t *row(const QImage &bitmap, int y) { return reinterpret_cast<const uint32_t *>(bitmap.constScanLine(y)); }
+
+// A colour byte blended as d + floor((s - d) w / 256) is (d (256 - w) + s w) >> 8:
+// 256 d is a multiple of 256, and the sum is never negative. Blue and red sit
+// 16 bits apart, so one multiplication serves both without carrying over.
+void fadeRows(QImage &display, const QImage &image, int w, int h, uint32_t weight)
 {
-    const size_t bytes = size_t(w) * kPixel;
+    const uint32_t keep = 256 - weight;
     for (int y = 0; y < h; ++y) {
-        uint8_t *d = display.scanLine(y);
-        const uint8_t *s = image.constScanLine(y);
-        for (size_t i = 0; i < bytes; ++i)
-            d[i] = static_cast<uint8_t>(d[i] + (((s[i] - d[i]) * weights[i & 3]) >> 8));
+        uint32_t *d = row(display, y);
+        const uint32_t *s = row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t o = d[x];
+            const uint32_t n = s[x];
+            const uint32_t rb = (((o & 0xFF00FF) * keep + (n & 0xFF00FF) * weight) >> 8) & 0xFF00FF;
+            const uint32_t g = (((o & 0xFF00) * keep + (n & 0xFF00) * weight) >> 8) & 0xFF00;
+            d[x] = (o & 0xFF000000) | rb | g;
+        }
     }
 }
 
-// Draws with the same arithmetic as LocalRandom::next(100) and answers
-// whether the draw is below `percent`, without a division per draw:
-// floor(seed * 100 / 2^32) < percent exactly when seed < ceil(percent * 2^32 / 100).
-class PercentDraws {
+// The channels in copyMask taken from the new picture, the byte at bit
+// blendShift blended with weight as above, the rest (the fourth byte too) kept.
+void mixChannels(QImage &display, const QImage &image, int w, int h, uint32_t copyMask, int blendShift,
+                 uint32_t weight)
+{
+    const uint32_t keep = 256 - weight;
+    const uint32_t keepMask = ~(copyMask | (0xFFu << blendShift));
+    for (int y = 0; y < h; ++y) {
+        uint32_t *d = row(display, y);
+        const uint32_t *s = row(image, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t o = d[x];
+            const uint32_t n = s[x];
+            const uint32_t blended = ((((o >> blendShift) & 0xFF) * keep + ((n >> blendShift) & 0xFF) * weight) >> 8)
+                                     << blendShift;
+            d[x] = (o & keepMask) | (n & copyMask) | blended;
+        }
+    }
+}
+
+// The seeds LocalRandom goes through from a given seed, handed out in runs.
+// Four interleaved chains (s(k + 4) = A4 s(k) + C4) give the same sequence as
+// the one serial chain, four times as fast.
+class SeedRun {
 public:
-    PercentDraws(uint32_t seed, int percent)
-        : seed_(seed), limit_((uint64_t(std::clamp(percent, 0, 100)) << 32) / 100 + 1)
+    explicit SeedRun(uint32_t seed) : seed_(seed) {}
+
+    // out[0..n) = the next n seeds.
+    void fill(uint32_t *out, int n)
     {
-        // limit_ - 1 is floor(p * 2^32 / 100); the exact bound is its ceiling,
-        // which differs only when p * 2^32 is a multiple of 100 (p = 0, 25, 50, 75, 100).
-        if ((uint64_t(std::clamp(percent, 0, 100)) << 32) % 100 == 0)
-            --limit_;
+        if (n <= 0)
+            return;
+        uint32_t lanes[4];
+        lanes[0] = seed_ * kA + kC;
+        for (int j = 1; j < 4; ++j)
+            lanes[j] = lanes[j - 1] * kA + kC;
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int j = 0; j < 4; ++j) {
+                out[i + j] = lanes[j];
+                lanes[j] = lanes[j] * kA4 + kC4;
+            }
+        for (int j = 0; i < n; ++i, ++j)
+            out[i] = lanes[j];
+        seed_ = out[n - 1];
     }
 
-    bool next()
-    {
-        seed_ = seed_ * 134775813u + 1u;
-        return seed_ < limit_;
-    }
+    // floor(seed * 100 / 2^32) < percent, as LocalRandom::next(100) < percent,
+    // holds exactly when seed < ceil(percent * 2^32 / 100).
+    static uint64_t Limit(int percent) { return ((uint64_t(std::clamp(percent, 0, 100)) << 32) + 99) / 100; }
 
 private:
+    static constexpr uint32_t kA = 134775813u;
+    static constexpr uint32_t kC = 1u;
+    static constexpr uint32_t kA4 = kA * kA * kA * kA;
+    static constexpr uint32_t kC4 = kC * (kA * kA * kA + kA * kA + kA + 1u);
     uint32_t seed_;
-    uint64_t limit_;
 };
 
 } // namespace
 
 void Transition119(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
-    const int weight = MulDiv(256, Percent, 100);
-    mixRows(Display.Pixels, Image.Pixels, W, H, {weight, weight, weight, 0});
+    fadeRows(Display.Pixels, Image.Pixels, W, H, uint32_t(MulDiv(256, Percent, 100)));
 }
 
 void Transition168(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int X, int Y, int Percent)
@@ -87,31 +129,44 @@ void Transition168(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
 void Transition169(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
     // One draw per pixel, the bottom row first, as the bitmap lies in memory.
-    PercentDraws draws(Image.ShowKey, Percent);
+    SeedRun seeds(Image.ShowKey);
+    const uint64_t limit = SeedRun::Limit(Percent);
+    std::vector<uint32_t> draws(size_t(std::max(W, 0)));
     for (int y = H - 1; y >= 0; --y) {
-        auto *d = reinterpret_cast<uint32_t *>(Display.Pixels.scanLine(y));
-        const auto *s = reinterpret_cast<const uint32_t *>(Image.Pixels.constScanLine(y));
-        for (int x = 0; x < W; ++x)
-            if (draws.next())
-                d[x] = s[x];
+        seeds.fill(draws.data(), W);
+        uint32_t *d = row(Display.Pixels, y);
+        const uint32_t *s = row(Image.Pixels, y);
+        for (int x = 0; x < W; ++x) {
+            const uint32_t take = 0u - uint32_t(draws[size_t(x)] < limit);
+            d[x] = (d[x] & ~take) | (s[x] & take);
+        }
     }
 }
 
 void Transition170(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
-    PercentDraws draws(Image.ShowKey, Percent);
-    for (int y = H - 1; y >= 0; --y)
-        if (draws.next())
-            std::memcpy(Display.Pixels.scanLine(y), Image.Pixels.constScanLine(y), size_t(W) * kPixel);
+    // One draw per row, from the bottom row upwards.
+    SeedRun seeds(Image.ShowKey);
+    const uint64_t limit = SeedRun::Limit(Percent);
+    for (int y = H - 1; y >= 0; --y) {
+        uint32_t draw = 0;
+        seeds.fill(&draw, 1);
+        if (draw < limit)
+            std::memcpy(row(Display.Pixels, y), row(Image.Pixels, y), size_t(W) * kPixel);
+    }
 }
 
 void Transition171(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
-    // Choose the columns first, then copy each row's runs of chosen columns.
-    PercentDraws draws(Image.ShowKey, Percent);
+    // One draw per column, from the left; then each row copies the runs of
+    // chosen columns.
+    SeedRun seeds(Image.ShowKey);
+    const uint64_t limit = SeedRun::Limit(Percent);
+    std::vector<uint32_t> draws(size_t(std::max(W, 0)));
+    seeds.fill(draws.data(), W);
     std::vector<std::pair<int, int>> runs;
     for (int x = 0; x < W; ++x) {
-        if (!draws.next())
+        if (draws[size_t(x)] >= limit)
             continue;
         if (!runs.empty() && runs.back().second == x)
             runs.back().second = x + 1;
@@ -119,8 +174,8 @@ void Transition171(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
             runs.emplace_back(x, x + 1);
     }
     for (int y = 0; y < H; ++y) {
-        auto *d = reinterpret_cast<uint32_t *>(Display.Pixels.scanLine(y));
-        const auto *s = reinterpret_cast<const uint32_t *>(Image.Pixels.constScanLine(y));
+        uint32_t *d = row(Display.Pixels, y);
+        const uint32_t *s = row(Image.Pixels, y);
         for (const auto &[first, last] : runs)
             std::memcpy(d + first, s + first, size_t(last - first) * kPixel);
     }
@@ -135,16 +190,14 @@ void Transition172(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
     while (second == first)
         second = random.next(3);
     const int third = 3 - first - second;
-    int weights[4] = {0, 0, 0, 0};
-    if (Percent <= 33) {
-        weights[first] = MulDiv(256, Percent, 33);
-    } else if (Percent <= 66) {
-        weights[first] = 256;
-        weights[second] = MulDiv(256, Percent - 33, 33);
-    } else {
-        weights[first] = 256;
-        weights[second] = 256;
-        weights[third] = MulDiv(256, Percent - 66, 33);
-    }
-    mixRows(Display.Pixels, Image.Pixels, W, H, weights);
+    // Channel c is the byte at bit 8c of a pixel.
+    auto mask = [](int channel) { return 0xFFu << (8 * channel); };
+    if (Percent <= 33)
+        mixChannels(Display.Pixels, Image.Pixels, W, H, 0, 8 * first, uint32_t(MulDiv(256, Percent, 33)));
+    else if (Percent <= 66)
+        mixChannels(Display.Pixels, Image.Pixels, W, H, mask(first), 8 * second,
+                    uint32_t(MulDiv(256, Percent - 33, 33)));
+    else
+        mixChannels(Display.Pixels, Image.Pixels, W, H, mask(first) | mask(second), 8 * third,
+                    uint32_t(MulDiv(256, Percent - 66, 33)));
 }
