@@ -1,8 +1,9 @@
 // Renders every built style at 25, 50 and 75 % into one contact sheet in the
 // build folder ("transition_contact_sheet.png") for a person to look at, and
 // keeps the frames reproducible: each frame's checksum must match the golden
-// list in data/TransitionChecksums.txt. After a deliberate change, run this
-// test with QX_UPDATE_GOLDEN=1 to rewrite the list, and look at the sheet.
+// list in data/TransitionChecksums.inc. After a deliberate change, run this
+// test with QX_UPDATE_GOLDEN set to that file's path to rewrite the list, and
+// look at the sheet.
 #include "effects/EffectTable.h"
 #include "StyleLists.h"
 
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QPainter>
-#include <QTextStream>
 
 #include <gtest/gtest.h>
 
@@ -66,21 +66,17 @@ QString Checksum(const QImage &frame)
             .left(16));
 }
 
-QString GoldenPath()
-{
-    return qEnvironmentVariable("QX_SOURCE_DIR") + "/tests/effects/data/TransitionChecksums.txt";
-}
+// The golden list, compiled in: "style percent checksum" per line.
+const char kGolden[] =
+#include "data/TransitionChecksums.inc"
+    ;
 
 std::map<std::pair<int, int>, QString> ReadGolden()
 {
     std::map<std::pair<int, int>, QString> golden;
-    QFile file(GoldenPath());
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return golden;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QStringList parts = in.readLine().split(' ', Qt::SkipEmptyParts);
-        if (parts.size() == 3 && !parts[0].startsWith('#'))
+    for (const QString &line : QString::fromLatin1(kGolden).split('\n')) {
+        const QStringList parts = line.split(' ', Qt::SkipEmptyParts);
+        if (parts.size() == 3)
             golden[{parts[0].toInt(), parts[1].toInt()}] = parts[2];
     }
     return golden;
@@ -102,7 +98,7 @@ TEST(ContactSheet, FramesMatchTheGoldenChecksums)
     painter.setFont(font);
 
     const auto golden = ReadGolden();
-    QString written = "# style percent md5-prefix of the 160 x 100 frame (see ContactSheet_test.cpp)\n";
+    QString written = "// style, percent, MD5 prefix of the 160 x 100 frame (see ContactSheet_test.cpp)\nR\"(\n";
     int cell = 0;
     for (int style : styles) {
         const int left = (cell % kPerRow) * (3 * kW + 12);
@@ -118,7 +114,7 @@ TEST(ContactSheet, FramesMatchTheGoldenChecksums)
             if (qEnvironmentVariableIsEmpty("QX_UPDATE_GOLDEN")) {
                 const auto it = golden.find({style, percent});
                 ASSERT_NE(it, golden.end()) << "no golden checksum for style " << style << " at " << percent
-                                            << "%: run with QX_UPDATE_GOLDEN=1";
+                                            << "%: see the top of ContactSheet_test.cpp";
                 EXPECT_EQ(sum, it->second) << "style " << style << " at " << percent << "%";
             }
         }
@@ -127,7 +123,8 @@ TEST(ContactSheet, FramesMatchTheGoldenChecksums)
     painter.end();
     EXPECT_TRUE(sheet.save(QDir::current().filePath("transition_contact_sheet.png")));
     if (!qEnvironmentVariableIsEmpty("QX_UPDATE_GOLDEN")) {
-        QFile out(GoldenPath());
+        written += ")\"\n";
+        QFile out(qEnvironmentVariable("QX_UPDATE_GOLDEN"));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text));
         out.write(written.toUtf8());
     }
