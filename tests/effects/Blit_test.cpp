@@ -4,7 +4,8 @@
 
 namespace {
 
-// Every pixel different: its value encodes its place and a tag per bitmap.
+// Every pixel different: blue is its column, green its row, red a tag per
+// bitmap (the fourth byte is left out: QImage comparison ignores it).
 QImage Numbered(int w, int h, uint32_t tag)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -56,9 +57,9 @@ TEST(StretchBlock, FollowsTheSamplingRule)
         {0, 0, 40, 30, 35, 25, 10, 10},   // source beyond the right and bottom edges
         {2, 3, 1, 1, 0, 0, 40, 30},
     };
-    const QImage src = Numbered(40, 30, 0x01000000);
+    const QImage src = Numbered(40, 30, 0x010000);
     for (const Case &c : cases) {
-        QImage dst = Numbered(40, 30, 0x02000000);
+        QImage dst = Numbered(40, 30, 0x020000);
         const QImage expected = ReferenceStretch(dst, c.x, c.y, c.w, c.h, src, c.sx, c.sy, c.sw, c.sh);
         StretchBlock(dst, c.x, c.y, c.w, c.h, src, c.sx, c.sy, c.sw, c.sh);
         EXPECT_EQ(dst, expected) << c.x << "," << c.y << " " << c.w << "x" << c.h << " from " << c.sx << ","
@@ -69,19 +70,19 @@ TEST(StretchBlock, FollowsTheSamplingRule)
 TEST(StretchBlock, MirroredStripMatchesByHand)
 {
     const QImage src = Numbered(8, 1, 0);
-    QImage dst = Numbered(8, 1, 0x02000000);
+    QImage dst = Numbered(8, 1, 0x020000);
     // Target columns 5, 4, 3 take source columns 6, 7 and (outside) 8.
     StretchBlock(dst, 5, 0, -3, 1, src, 6, 0, 3, 1);
     EXPECT_EQ(At(dst, 5, 0), 6u);
     EXPECT_EQ(At(dst, 4, 0), 7u);
-    EXPECT_EQ(At(dst, 3, 0), 0x02000003u);
-    EXPECT_EQ(At(dst, 6, 0), 0x02000006u);
+    EXPECT_EQ(At(dst, 3, 0), 0x020003u);
+    EXPECT_EQ(At(dst, 6, 0), 0x020006u);
 }
 
 TEST(StretchBlock, ZeroExtentsDrawNothing)
 {
-    const QImage src = Numbered(10, 10, 0x01000000);
-    const QImage before = Numbered(10, 10, 0x02000000);
+    const QImage src = Numbered(10, 10, 0x010000);
+    const QImage before = Numbered(10, 10, 0x020000);
     for (auto [w, h, sw, sh] : {std::array{0, 5, 5, 5}, {5, 0, 5, 5}, {5, 5, 0, 5}, {5, 5, 5, 0}}) {
         QImage dst = before;
         StretchBlock(dst, 0, 0, w, h, src, 0, 0, sw, sh);
@@ -91,27 +92,27 @@ TEST(StretchBlock, ZeroExtentsDrawNothing)
 
 TEST(CopyBlock, ClipsToBothBitmapsAndToTheRegion)
 {
-    const QImage src = Numbered(20, 10, 0x01000000);
-    QImage dst = Numbered(20, 10, 0x02000000);
+    const QImage src = Numbered(20, 10, 0x010000);
+    QImage dst = Numbered(20, 10, 0x020000);
     CopyBlock(dst, -5, 3, 20, 20, src, 2, 0);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x) {
             const bool copied = y >= 3 && x < 13; // source columns 7..19
-            EXPECT_EQ(At(dst, x, y), copied ? At(src, x + 7, y - 3) : (0x02000000u | (y << 8) | x)) << x << "," << y;
+            EXPECT_EQ(At(dst, x, y), copied ? At(src, x + 7, y - 3) : (0x020000u | (y << 8) | x)) << x << "," << y;
         }
 
-    QImage clipped = Numbered(20, 10, 0x02000000);
+    QImage clipped = Numbered(20, 10, 0x020000);
     const TRegion clip = TRegion(TRect{2, 2, 6, 4}).united(TRegion(TRect{10, 0, 12, 10}));
     CopyBlock(clipped, 0, 0, 20, 10, src, 0, 0, &clip);
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 20; ++x)
-            EXPECT_EQ(At(clipped, x, y) >> 24, clip.contains(x, y) ? 1u : 2u) << x << "," << y;
+            EXPECT_EQ(At(clipped, x, y) >> 16, clip.contains(x, y) ? 1u : 2u) << x << "," << y;
 
-    QImage untouched = Numbered(20, 10, 0x02000000);
+    QImage untouched = Numbered(20, 10, 0x020000);
     const TRegion empty;
     CopyBlock(untouched, 0, 0, 20, 10, src, 0, 0, &empty);
     RevealThrough(untouched, src, empty);
-    EXPECT_EQ(untouched, Numbered(20, 10, 0x02000000));
+    EXPECT_EQ(untouched, Numbered(20, 10, 0x020000));
 }
 
 TEST(CopyBlock, OverlappingMoveReadsTheBitmapAsItWas)
