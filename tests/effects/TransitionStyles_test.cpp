@@ -70,6 +70,9 @@ TEST(TransitionStyles, EveryPixelComesFromOneOfThePictures)
                     const bool movedNew = (p & 0xFF000000) == kNew && (p & 0xFFFFFF) < uint32_t(w * h);
                     if (movedNew && kMovesPixels.count(style))
                         continue;
+                    const bool movedOld = (p & 0xFF000000) == kOld && (p & 0xFFFFFF) < uint32_t(w * h);
+                    if (movedOld && kMovesOldImage.count(style))
+                        continue;
                     if (kChangesColours.count(style))
                         continue;
                     wrong = 1;
@@ -81,13 +84,14 @@ TEST(TransitionStyles, EveryPixelComesFromOneOfThePictures)
 
 TEST(TransitionStyles, NewPictureShareNeverFalls)
 {
-    for (auto [w, h] : {std::pair{64, 40}, {30, 70}})
+    for (auto [w, h] : {std::pair{64, 40}, {30, 70}, {37, 23}})
         for (int style : BuiltStyles()) {
             int64_t last = 0;
             for (int percent = 1; percent <= 99; ++percent) {
                 const int64_t now = NewPixels(Render(style, w, h, percent));
-                if (!kShareMayFall.count(style))
+                if (!kShareMayFall.count(style)) {
                     EXPECT_GE(now, last) << "style " << style << " " << w << "x" << h << " at " << percent << "%";
+                }
                 last = now;
             }
         }
@@ -110,7 +114,7 @@ TEST(TransitionStyles, TinyPicturesDrawOnlyTheirOwnPixels)
 {
     // Zero extents at Percent 1, one-pixel sides, odd sizes: nothing is read
     // or written outside the bitmaps (the sanitizer build checks the memory).
-    for (auto [w, h] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 7}, {49, 20}, {20, 49}})
+    for (auto [w, h] : {std::pair{1, 1}, {1, 6}, {6, 1}, {2, 2}, {3, 7}, {49, 20}, {20, 49}, {1, 1000}, {1000, 1}})
         for (int style = 1; style <= 176; ++style)
             for (int percent = 1; percent <= 99; percent += (w * h > 100 ? 7 : 1)) {
                 const Frame frame = Render(style, w, h, percent);
