@@ -3,11 +3,12 @@
 #include "effects/TransitionShapes.h"
 #include "effects/TransitionToolkit.h"
 
-#include <cmath>
+#include <algorithm>
 #include <numbers>
+#include <vector>
 
-// Diagonal reveals and sweeps, starbursts, the triangular shred, the fade,
-// pivots, speckles and random squares.
+// Diagonal reveals and sweeps, starbursts, the triangular shred, pivots,
+// speckles and random squares (the fade lives with the other pixel styles).
 
 // Diagonal reveals: a right triangle on a corner, legs 2X and 2Y.
 void Transition110(TWorkBitmap &Display, const TWorkBitmap &Image, int, int, int X, int Y, int)

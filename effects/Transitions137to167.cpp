@@ -110,6 +110,16 @@ void revealZigzag(TWorkBitmap &display, const TWorkBitmap &image, int along, int
     Reveal(display, image, TRegion::FromPolygon(points, TFillRule::Winding));
 }
 
+// Triangles reaching dx (across) and dy (down) into the frame from the
+// middles of its four edges.
+std::vector<TRegion> edgeTriangles(int w, int h, int dx, int dy)
+{
+    const int cx = w / 2;
+    const int cy = h / 2;
+    return {Triangle({0, cy - dy}, {dx, cy}, {0, cy + dy}), Triangle({w, cy - dy}, {w - dx, cy}, {w, cy + dy}),
+            Triangle({cx - dx, 0}, {cx, dy}, {cx + dx, 0}), Triangle({cx - dx, h}, {cx, h - dy}, {cx + dx, h})};
+}
+
 } // namespace
 
 // Blinds: slats 2n apart widening about their centre lines.
@@ -279,23 +289,9 @@ void Transition159(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
 
 // Diagonal crosses: four triangles on the middles of the edges, growing into
 // the frame (160) or cut out of it and shrinking (161).
-namespace {
-std::vector<TRegion> edgeTriangles(int w, int h, int dx, int dy)
-{
-    const int cx = w / 2;
-    const int cy = h / 2;
-    return {Triangle({0, cy - dy}, {dx, cy}, {0, cy + dy}), Triangle({w, cy - dy}, {w - dx, cy}, {w, cy + dy}),
-            Triangle({cx - dx, 0}, {cx, dy}, {cx + dx, 0}), Triangle({cx - dx, h}, {cx, h - dy}, {cx + dx, h})};
-}
-} // namespace
-
 void Transition160(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int X, int Y, int)
 {
-    std::vector<TRegion> triangles = edgeTriangles(W, H, X / 2, Y / 2);
-    TRegion region;
-    for (const TRegion &triangle : triangles)
-        region = region.united(triangle);
-    Reveal(Display, Image, region);
+    Reveal(Display, Image, UniteAll(edgeTriangles(W, H, X / 2, Y / 2)));
 }
 
 void Transition161(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int X, int Y, int)
