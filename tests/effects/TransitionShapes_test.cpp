@@ -1,5 +1,6 @@
 // Styles 58 to 176 checked against hand-worked frames: the numbers in the
 // comments are worked out from the style's geometry, not read off the code.
+#include "common/Random.h"
 #include "effects/EffectTable.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,14 @@ TEST(TransitionShapes, BarsFillEvenBarsFirst)
                 ASSERT_EQ(frame.isNew(x, y), even) << style << " " << x << "," << y;
         }
     }
+    // Style 62 at 75 % (2X = 600): even bars complete, odd bars filled from
+    // the right edge back to about half the width (2W - 2X = 200).
+    const Frame bounce = Render(62, 400, 300, 75);
+    EXPECT_TRUE(bounce.isNew(0, 0));
+    EXPECT_TRUE(bounce.isOld(0, 7));
+    EXPECT_TRUE(bounce.isOld(199, 7));
+    EXPECT_TRUE(bounce.isNew(200, 7));
+    EXPECT_TRUE(bounce.isNew(399, 7));
     // Style 64 at 50 %: odd bars from the left to the middle, even bars from
     // the middle to the right.
     const Frame both = Render(64, 400, 300, 50);
@@ -143,10 +152,15 @@ TEST(TransitionShapes, UnevenBlindsAndRectanglesNeedAnExtent)
     // Style 139 at 1 % on a 40-wide frame: X = 0, nothing drawn. Styles 146 and
     // 147 on a frame less than 20 pixels high never draw.
     EXPECT_EQ(Render(139, 40, 30, 1).newCount(), 0);
-    for (int style : {146, 147})
-        for (int percent = 1; percent <= 99; ++percent)
+    // Styles 148 and 149 likewise on a frame less than 20 pixels wide.
+    for (int percent = 1; percent <= 99; ++percent) {
+        for (int style : {146, 147})
             ASSERT_EQ(Render(style, 200, 19, percent).newCount(), 0) << style << " " << percent;
+        for (int style : {148, 149})
+            ASSERT_EQ(Render(style, 19, 200, percent).newCount(), 0) << style << " " << percent;
+    }
     EXPECT_GT(Render(146, 200, 20, 50).newCount(), 0);
+    EXPECT_GT(Render(148, 20, 200, 50).newCount(), 0);
 }
 
 TEST(TransitionShapes, SweepsLagOneStepBehindThePercent)
@@ -358,4 +372,16 @@ TEST(TransitionShapes, PivotShowsAThinWedgeFirst)
     EXPECT_GE(newInRow(0), 1);
     EXPECT_LE(newInRow(0), 6);
     EXPECT_EQ(frame.at(399, 0) & 0xFF000000, kOld);
+}
+
+TEST(TransitionShapes, NoStyleTouchesTheProcessGenerator)
+{
+    // Patterns fixed for a show come from the show's key, fresh ones from the
+    // display's own stream: the shared generator is neither drawn from nor
+    // reseeded, whatever thread renders.
+    SetRandSeed(4242);
+    for (int style = 58; style <= 176; ++style)
+        for (int percent : {1, 30, 50, 99})
+            Render(style, 50, 40, percent);
+    EXPECT_EQ(RandSeed(), 4242u);
 }
