@@ -366,3 +366,64 @@ TEST(TransitionPlayer, SameSeedSameShow)
     EXPECT_EQ(a.second, b.second);
     EXPECT_NE(frameAt(43).first, a.first);
 }
+
+TEST(TransitionPlayer, DisplayRectFollowsTheLayoutProperties)
+{
+    struct Case {
+        const char *name;
+        bool stretch, proportional, center;
+        int frame;
+        QRect expected;
+    };
+    // A 40 x 20 picture in a 100 x 60 control.
+    const Case cases[] = {
+        {"as it is", false, false, false, 0, {0, 0, 40, 20}},
+        {"centred", false, false, true, 0, {30, 20, 40, 20}},
+        {"stretched", true, false, false, 0, {0, 0, 100, 60}},
+        {"stretched in proportion", true, true, true, 0, {0, 5, 100, 50}},
+        {"proportional only shrinks", false, true, false, 0, {0, 0, 40, 20}},
+        {"inside a frame", false, false, false, 3, {3, 3, 40, 20}},
+        {"stretched inside a frame", true, false, false, 5, {5, 5, 90, 50}},
+    };
+    for (const Case &c : cases) {
+        TTransitionPlayer player;
+        player.resize(100, 60);
+        player.SetPicture(Gradient(40, 20));
+        player.SetManual(true);
+        player.SetStretch(c.stretch);
+        player.SetProportional(c.proportional);
+        player.SetCenter(c.center);
+        player.SetFrameWidth(c.frame);
+        player.StartShow();
+        EXPECT_EQ(player.DisplayRect(), c.expected) << c.name;
+        player.StopShow();
+    }
+}
+
+TEST(TransitionPlayer, OldImageComesFromTheBackgroundBehindThePicture)
+{
+    // A 2 x 2 checker tiled from the control's corner; the picture sits at
+    // (1, 1), so the old image starts with the checker's second colour.
+    QImage checker(2, 2, QImage::Format_RGB32);
+    checker.setPixel(0, 0, qRgb(255, 0, 0));
+    checker.setPixel(1, 0, qRgb(0, 0, 255));
+    checker.setPixel(0, 1, qRgb(0, 0, 255));
+    checker.setPixel(1, 1, qRgb(255, 0, 0));
+    TTransitionPlayer player;
+    player.resize(10, 10);
+    player.SetFrameWidth(1);
+    player.SetBgPicture(checker);
+    player.SetManual(true);
+    player.SetPicture(Gradient(6, 4));
+    player.StartShow();
+    const QImage old = player.DisplayImage();
+    EXPECT_EQ(old.pixel(0, 0), qRgb(255, 0, 0));
+    EXPECT_EQ(old.pixel(1, 0), qRgb(0, 0, 255));
+
+    player.SetBgMode(bmNone); // the colour now, rendered again at once
+    player.SetColor(Qt::green);
+    player.SetBgMode(bmCentered);
+    player.SetBgMode(bmNone);
+    EXPECT_EQ(player.DisplayImage().pixel(3, 2), QColor(Qt::green).rgb());
+    player.StopShow();
+}
