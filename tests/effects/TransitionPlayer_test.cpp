@@ -1,3 +1,4 @@
+#include "support/ScriptedDialogs.h"
 #include "support/WaitFor.h"
 
 #include "common/Random.h"
@@ -426,4 +427,23 @@ TEST(TransitionPlayer, OldImageComesFromTheBackgroundBehindThePicture)
     player.SetBgMode(bmNone);
     EXPECT_EQ(player.DisplayImage().pixel(3, 2), QColor(Qt::green).rgb());
     player.StopShow();
+}
+
+TEST(TransitionPlayer, AnErrorWhileRenderingOnTheTickerStopsTheShowAndIsReported)
+{
+    TTransitionPlayer player;
+    EventLog log;
+    log.attach(player);
+    Prepare(player);
+    player.SetDelay(1);
+    player.OnBeforeNewFrame = [](TCustomTransitionPlayer *p, TWorkBitmap &, TWorkBitmap &) {
+        if (p->PlayPercent() == 12)
+            throw std::runtime_error("画不出来");
+    };
+    player.StartShow();
+    ASSERT_TRUE(WaitFor([&] { return log.count("stop") == 1; }));
+    ASSERT_TRUE(WaitFor([&] { return !TestDialogs().messages.isEmpty(); }));
+    EXPECT_EQ(TestDialogs().messages.front(), "画不出来");
+    EXPECT_EQ(log.count("complete"), 0);
+    EXPECT_FALSE(player.IsPlaying());
 }
