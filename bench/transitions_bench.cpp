@@ -1,13 +1,20 @@
 // Cost of one transition frame at 1920 x 1080, per style and per cost class:
 // a simple slide, stretches, region reveals (rectangle lists, polygons,
-// round rectangles) and the bitmap rotation. Goal: every style <= 8 ms.
+// round rectangles) and the bitmap rotation. Goal: every style <= 8 ms. Each
+// style's row is labelled with its cost class, and the five slowest styles are
+// printed after the table.
 #include "effects/Blit.h"
 #include "effects/EffectTable.h"
 #include "effects/TransitionToolkit.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -37,6 +44,30 @@ Pictures &Shared()
     return pictures;
 }
 
+// The kind of work a style does, for reading the table by cost class.
+const char *CostClass(int style)
+{
+    struct Range {
+        int first, last;
+        const char *name;
+    };
+    static const Range ranges[] = {
+        {1, 57, "slide/stretch"},   {58, 59, "curved"},       {60, 64, "bars"},         {65, 68, "shred"},
+        {69, 70, "curved"},         {71, 75, "bars"},         {76, 79, "shred"},        {80, 83, "curved"},
+        {84, 85, "elliptic"},       {86, 99, "criss-cross"},  {100, 109, "shred"},      {110, 117, "triangles"},
+        {118, 118, "tri-shred"},    {119, 119, "fade"},       {120, 123, "pivot"},      {124, 127, "speckle"},
+        {128, 128, "squares"},      {129, 136, "push"},       {137, 142, "blind"},      {143, 143, "rect-shred"},
+        {144, 145, "sweep"},        {146, 149, "rectangles"}, {150, 152, "rotating"},   {153, 153, "circle-shred"},
+        {154, 161, "triangles"},    {162, 163, "zigzag"},     {164, 164, "diamond-shred"}, {165, 167, "diamond"},
+        {168, 168, "pixelate"},     {169, 169, "dissolve"},   {170, 171, "random-bars"}, {172, 172, "channel-mix"},
+        {173, 176, "slide-out"},
+    };
+    for (const Range &r : ranges)
+        if (style >= r.first && style <= r.last)
+            return r.name;
+    return "";
+}
+
 // One frame per iteration, Percent running through 1..99.
 void BM_Style(benchmark::State &state)
 {
@@ -54,7 +85,7 @@ void BM_Style(benchmark::State &state)
         EffectProc(style)(p.display, p.image, kW, kH, x, y, percent);
         benchmark::DoNotOptimize(p.display.Pixels.constBits());
     }
-    state.SetLabel(EffectName(style).toStdString());
+    state.SetLabel(std::string(CostClass(style)) + ": " + EffectName(style).toStdString());
 }
 BENCHMARK(BM_Style)->DenseRange(1, 176)->Unit(benchmark::kMillisecond);
 
@@ -121,6 +152,37 @@ void BM_BlendRect(benchmark::State &state)
 }
 BENCHMARK(BM_BlendRect)->Unit(benchmark::kMillisecond);
 
+// Console output plus the five slowest styles at the end.
+class SlowestReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration && run.benchmark_name().rfind("BM_Style/", 0) == 0)
+                times_.emplace_back(run.GetAdjustedRealTime(), run.benchmark_name() + " " + run.report_label);
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::sort(times_.rbegin(), times_.rend());
+        std::printf("\nFive slowest styles (ms per frame at %d x %d):\n", kW, kH);
+        for (size_t i = 0; i < std::min<size_t>(5, times_.size()); ++i)
+            std::printf("  %7.3f  %s\n", times_[i].first, times_[i].second.c_str());
+    }
+
+private:
+    std::vector<std::pair<double, std::string>> times_;
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    SlowestReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
