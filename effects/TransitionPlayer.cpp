@@ -323,8 +323,11 @@ bool TCustomTransitionPlayer::StepOnce()
         target = percent < 100 - step ? percent + step : 100;
     else
         target = step < percent ? percent - step : 0;
+    const bool more = reverse_ ? target != 0 : target != 100;
+    // Nothing of the player is touched after this: a progress handler may
+    // have destroyed it.
     SetPlayPercent(target);
-    return reverse_ ? playPercent_ != 0 : playPercent_ != 100;
+    return more;
 }
 
 void TCustomTransitionPlayer::SetPlayPercent(int value)
@@ -397,9 +400,11 @@ void TCustomTransitionPlayer::FinishShow()
     }
     if (destroying_)
         return;
+    QPointer<TCustomTransitionPlayer> alive(this); // a handler may destroy the player
     if (!stopping_)
         DoComplete();
-    DoStop();
+    if (alive)
+        DoStop();
 }
 
 void TCustomTransitionPlayer::StopShow()
@@ -412,14 +417,17 @@ void TCustomTransitionPlayer::StopShow()
     if (!isPlaying_ || stopping_)
         return;
     stopping_ = true;
+    QPointer<TCustomTransitionPlayer> alive(this); // OnStop may destroy the player
     try {
         StopTicker();
         FinishShow();
     } catch (...) {
-        stopping_ = false;
+        if (alive)
+            stopping_ = false;
         throw;
     }
-    stopping_ = false;
+    if (alive)
+        stopping_ = false;
 }
 
 void TCustomTransitionPlayer::ClearShow()

@@ -5,6 +5,7 @@
 #include "effects/EffectTable.h"
 #include "effects/TransitionPlayer.h"
 
+#include <QPointer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -446,4 +447,35 @@ TEST(TransitionPlayer, AnErrorWhileRenderingOnTheTickerStopsTheShowAndIsReported
     EXPECT_EQ(TestDialogs().messages.front(), "画不出来");
     EXPECT_EQ(log.count("complete"), 0);
     EXPECT_FALSE(player.IsPlaying());
+}
+
+TEST(TransitionPlayer, AHandlerMayDestroyThePlayer)
+{
+    // During an unthreaded show, from a progress notice.
+    auto *player = new TTransitionPlayer;
+    Prepare(*player);
+    player->SetThreaded(false);
+    player->SetDelay(0);
+    int seen = 0;
+    QPointer<TTransitionPlayer> watch(player);
+    player->OnProgress = [&seen](TCustomTransitionPlayer *sender) {
+        if (++seen == 3)
+            delete sender;
+    };
+    player->StartShow();
+    EXPECT_TRUE(watch.isNull());
+    EXPECT_EQ(seen, 3);
+
+    // From the completion notice of a threaded show.
+    bool stopped = false;
+    auto *second = new TTransitionPlayer;
+    QPointer<TTransitionPlayer> watchSecond(second);
+    Prepare(*second);
+    second->SetDelay(1);
+    second->SetStep(50);
+    second->OnComplete = [](TCustomTransitionPlayer *sender) { delete sender; };
+    second->OnStop = [&stopped](TCustomTransitionPlayer *) { stopped = true; };
+    second->StartShow();
+    ASSERT_TRUE(WaitFor([&] { return watchSecond.isNull(); }));
+    EXPECT_FALSE(stopped);
 }
