@@ -2,6 +2,7 @@
 
 #include "gif/ColorLookup.h"
 #include "gif/Ditherers.h"
+#include "gif/GifException.h"
 #include "gif/OctreeQuantizer.h"
 
 #include <algorithm>
@@ -81,10 +82,8 @@ QImage ReducePalette(QImage &source, int mode, int dither, int bits, const Logic
 {
     if (mode == prNone)
         return source.convertToFormat(QImage::Format_BGR888);
-    if (source.format() != QImage::Format_BGR888)
+    if (source.format() != QImage::Format_BGR888 && !source.isNull())
         source = source.convertToFormat(QImage::Format_BGR888);
-    if (source.isNull())
-        return {};
 
     const std::optional<LogicalPalette> palette = paletteFor(mode, source, bits, customPalette);
     if (!palette || palette->isEmpty())
@@ -92,9 +91,11 @@ QImage ReducePalette(QImage &source, int mode, int dither, int bits, const Logic
     if (dither < dkNearest || dither > dkBurkes)
         return {};
 
+    if (source.width() <= 0 || source.height() <= 0)
+        RaiseGifError(GifMsg::InvalidDimensions);
     QImage target = indexedTarget(source, *palette);
     if (target.isNull())
-        return {};
+        RaiseGifError(GifMsg::DibAllocationFailed);
     switch (mode) {
     case prMonochrome: {
         TMonochromeLookup lookup;

@@ -26,9 +26,9 @@ enum TPaletteReduction : uint8_t {
 // prOctree. prNone answers a 24-bit copy. Any other mode switches `source`
 // itself to 24 bits (Format_BGR888).
 //
-// Answers a null image for an unknown mode or dither kind, for a palette
-// without colours (prCustomPalette without one) and for a source without
-// pixels; the caller decides whether that is an error.
+// Answers a null image for an unknown mode or dither kind and for a palette
+// without colours (prCustomPalette without one); the caller decides whether
+// that is an error. A source without pixels raises "Invalid image dimensions".
 QImage ReducePalette(QImage &source, int mode, int dither, int bits,
                      const LogicalPalette *customPalette = nullptr);
 

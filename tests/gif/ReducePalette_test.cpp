@@ -2,6 +2,7 @@
 
 #include "gif/Ditherers.h"
 #include "gif/Palettes.h"
+#include "support/ErrorOf.h"
 
 #include <QColor>
 #include <QImage>
@@ -86,7 +87,10 @@ TEST(ReducePalette, UnknownSettingsAndMissingPalettesGiveNothing)
     QImage source = photo(4, 4);
     EXPECT_TRUE(ReducePalette(source, prCustomPalette, dkNearest, 8, &empty).isNull());
     QImage none;
-    EXPECT_TRUE(ReducePalette(none, prOctreeSystem, dkFloydSteinberg, 8).isNull());
+    EXPECT_EQ(ErrorOf([&] { ReducePalette(none, prOctreeSystem, dkFloydSteinberg, 8); }),
+              "Invalid image dimensions");
+    EXPECT_EQ(ErrorOf([&] { ReducePalette(none, prOctree, dkNearest, 1); }), "Invalid image dimensions");
+    EXPECT_TRUE(ReducePalette(none, 10, dkNearest, 8).isNull());
 }
 
 TEST(ReducePalette, OctreeBitsAreClampedToOneToEight)
