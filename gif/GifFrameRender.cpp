@@ -133,7 +133,9 @@ const QImage &TGIFSubImage::RenderedBitmap()
 void TGIFSubImage::RenderIndexed()
 {
     const int width = Width(), height = Height();
-    const QList<QRgb> palette = FramePalette();
+    // No table anywhere: black, rather than asking the picture for a palette
+    // that it would in turn ask this frame for.
+    const QList<QRgb> palette = ActiveColorTable().ColorCount() > 0 ? FramePalette() : QList<QRgb>();
     const int colours = int(std::min<qsizetype>(palette.size(), 256));
     QImage bitmap;
     const bool wantMask = maskPending_ && UsesKeyColor();
