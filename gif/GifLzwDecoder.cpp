@@ -85,7 +85,7 @@ private:
                 continue;
             }
             if (finished_ || streamEnded_) {
-                if (finished_ && bitCount_ == 0)
+                if (finished_)
                     frame_.ReportWarning(1, GifMsg::BitBufferUnderrun);
                 return -1;
             }

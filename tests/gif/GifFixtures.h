@@ -6,10 +6,17 @@
 #include <QList>
 #include <QStringList>
 
+#include <ostream>
 #include <utility>
 #include <vector>
 
 // Hand-made GIF bytes for the codec's tests.
+
+// Readable test failures for texts.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 inline QByteArray Le16(int v)
 {
@@ -71,7 +78,7 @@ inline QByteArray ImageDescriptor(int left, int top, int width, int height, bool
     b += Le16(left) + Le16(top) + Le16(width) + Le16(height);
     b += char((localColors > 0 ? 0x80 | bits : 0) | (interlaced ? 0x40 : 0));
     for (int i = 0; i < localColors; ++i)
-        b += char(i) + char(255 - i) + char(7);
+        b += QByteArray(1, char(i)) + char(255 - i) + char(7);
     return b;
 }
 
