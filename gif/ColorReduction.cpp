@@ -64,19 +64,15 @@ QImage indexedTarget(const QImage &source, const LogicalPalette &palette)
     return target;
 }
 
-} // namespace
-
+// Maps every pixel of a 24-bit picture through the ditherer of `dither` onto
+// an 8-bit target of the same size, serpentine.
 template <class Lookup>
-bool DitherImage(const QImage &bgr24, QImage &target, int dither, Lookup &lookup)
+void DitherImage(const QImage &bgr24, QImage &target, int dither, Lookup &lookup)
 {
-    return WithDitherer(dither, bgr24.width(), lookup, [&](auto &d) { ditherRows(d, bgr24, target); });
+    WithDitherer(dither, bgr24.width(), lookup, [&](auto &d) { ditherRows(d, bgr24, target); });
 }
 
-template bool DitherImage<TColorLookup>(const QImage &, QImage &, int, TColorLookup &);
-template bool DitherImage<TSlowColorLookup>(const QImage &, QImage &, int, TSlowColorLookup &);
-template bool DitherImage<TNetscapeColorLookup>(const QImage &, QImage &, int, TNetscapeColorLookup &);
-template bool DitherImage<TGrayScaleLookup>(const QImage &, QImage &, int, TGrayScaleLookup &);
-template bool DitherImage<TMonochromeLookup>(const QImage &, QImage &, int, TMonochromeLookup &);
+} // namespace
 
 QImage ReducePalette(QImage &source, int mode, int dither, int bits, const LogicalPalette *customPalette)
 {

@@ -18,9 +18,3 @@
 // that is an error. A source without pixels raises "Invalid image dimensions".
 QImage ReducePalette(QImage &source, int mode, int dither, int bits,
                      const LogicalPalette *customPalette = nullptr);
-
-// Maps every pixel of a 24-bit picture (Format_BGR888) through a ditherer
-// onto an 8-bit target of the same size. `lookup` must answer indices of the
-// target's colour table. Answers false for an unknown dither kind.
-template <class Lookup>
-bool DitherImage(const QImage &bgr24, QImage &target, int dither, Lookup &lookup);
