@@ -77,6 +77,21 @@ TEST(GifFrameImport, WithoutReductionTheTableIsBuiltFromThePixels)
     EXPECT_TRUE(second.GetEmpty());
 }
 
+TEST(GifFrameImport, OneBitBitmapKeepsItsTwoColours)
+{
+    QImage mono(9, 2, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    mono.fill(0);
+    mono.setPixel(8, 1, 1);
+    TGIFPicture picture;
+    picture.AppendFrame(mono);
+    TGIFSubImage &frame = *picture.FrameList().FrameAt(0);
+    ASSERT_EQ(frame.FrameColorTable().ColorCount(), 2);
+    EXPECT_EQ(frame.FrameColorTable().RgbAt(1), qRgb(0, 0, 255));
+    EXPECT_EQ(frame.PixelAt(8, 1), 1);
+    EXPECT_EQ(frame.PixelAt(7, 1), 0);
+}
+
 TEST(GifFrameImport, SettingsThatGiveNoImageAreRefused)
 {
     struct Case {
