@@ -3,6 +3,7 @@
 #include "gif/ClipFrameList.h"
 #include "gif/ClipTestFrames.h"
 #include "gif/ClipWriter.h"
+#include "gif/GifPicture.h"
 #include "gif/GifFilterReader.h"
 #include "support/TempDir.h"
 
@@ -324,6 +325,35 @@ TEST(ClipCrossDecode, GifsicleReportsLoopImagesDelaysAndLocalTables)
                 continue;
             ASSERT_TRUE(match.hasNext()) << info.toStdString();
             EXPECT_EQ(std::lround(match.next().captured(1).toDouble() * 100), expected[size_t(i)].delay);
+        }
+    }
+}
+
+TEST(ClipCrossDecode, ThePictureModelReadsEveryClipWithTheCommentAsAFurtherFrame)
+{
+    TempDir dir;
+    for (const Clip &clip : Clips()) {
+        SCOPED_TRACE(clip.name);
+        std::vector<ExpectedFrame> expected;
+        const QString path = Write(dir, clip, expected);
+        TGIFPicture picture;
+        ASSERT_NO_THROW(picture.LoadFromFile(path));
+        // The comment block after the last image makes one frame more.
+        ASSERT_EQ(picture.FrameList().FrameTotal(), int(expected.size()) + 1);
+        EXPECT_EQ(picture.Width(), expected[0].width);
+        EXPECT_EQ(picture.Height(), expected[0].height);
+        for (size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const ExpectedFrame &e = expected[i];
+            const QImage frame = picture.FrameList().FrameAt(int(i))->RenderedBitmap().convertToFormat(QImage::Format_RGB32);
+            ASSERT_EQ(frame.size(), QSize(e.width, e.height));
+            for (int y = 0; y < e.height; ++y)
+                for (int x = 0; x < e.width; ++x) {
+                    const uint8_t index = e.indices[size_t(y * e.width + x)];
+                    if (e.transparent && index == e.transparentIndex)
+                        continue; // what lies under transparent pixels is the renderer's choice
+                    ASSERT_EQ(frame.pixel(x, y), e.palette[index]) << x << "," << y;
+                }
         }
     }
 }
