@@ -97,7 +97,6 @@ public:
             freq_[i] = 65536 / n_;
             bias_[i] = 0;
         }
-        cacheKeys_.fill(0);
     }
 
     void learn()
@@ -226,10 +225,14 @@ public:
         return best;
     }
 
-    // The search with a small direct-mapped cache: neighbouring pixels of a
-    // picture repeat their colours.
+    // The search through a direct-mapped cache: pictures repeat colours,
+    // mostly close together.
     int cachedSearch(uint32_t key) const
     {
+        if (cacheKeys_.empty()) {
+            cacheKeys_.assign(size_t(1) << kCacheBits, 0);
+            cacheValues_.assign(size_t(1) << kCacheBits, 0);
+        }
         const uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
         if (cacheKeys_[slot] == (key | 0x1000000))
             return cacheValues_[slot];
@@ -302,14 +305,14 @@ private:
         }
     }
 
-    static constexpr int kCacheBits = 14;
+    static constexpr int kCacheBits = 16;
     const QImage &frame_;
     int n_, sampleFactor_, initRad_;
     std::vector<std::array<int, 4>> network_; // blue, green, red, index before the sort
     std::vector<int> bias_, freq_, radPower_;
     std::array<int, 256> netIndex_{};
-    mutable std::array<uint32_t, 1 << kCacheBits> cacheKeys_;
-    mutable std::array<uint8_t, 1 << kCacheBits> cacheValues_{};
+    mutable std::vector<uint32_t> cacheKeys_; // colour | 1 << 24 once filled
+    mutable std::vector<uint8_t> cacheValues_;
 };
 
 // Median-cut style split of the 5-bit colour cube by variance.

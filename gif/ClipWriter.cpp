@@ -10,7 +10,10 @@
 #include <QSaveFile>
 #include <QThread>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <mutex>
 
 namespace {
@@ -221,6 +224,40 @@ bool TImgMIO::save(QIODevice &device, bool withLoop, const QString &where)
     return complete;
 }
 
+namespace {
+
+// A later frame of the clip, made ready and encoded by a worker thread.
+struct LaterFrame {
+    bool cancelled = false;
+    QByteArray bytes;
+};
+
+LaterFrame EncodeLaterFrame(const QImage &image, TIOParamsVals params, const std::atomic<bool> &cancel)
+{
+    LaterFrame result;
+    if (cancel.load()) {
+        result.cancelled = true;
+        return result;
+    }
+    const std::optional<TClipFrame> frame = PrepareClipFrame(image, params, false, cancel);
+    if (!frame) {
+        result.cancelled = true;
+        return result;
+    }
+    result.bytes.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
+    PutControlExtension(result.bytes, params, *frame);
+    PutDescriptor(result.bytes, params, *frame, true);
+    PutTable(result.bytes, *frame);
+    PutImageData(result.bytes, params, *frame);
+    return result;
+}
+
+// Frames prepared at once: each runs on a thread of its own and holds its
+// pixels, its encoded data and its quantizer's tables until written.
+int FramesAtOnce() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
+
+} // namespace
+
 bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
 {
     QList<QImage> frames;
@@ -232,67 +269,87 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
             params.push_back(*record);
     }
     const int count = int(std::min<size_t>(size_t(frames.size()), params.size()));
+    if (count == 0)
+        return true;
 
     auto write = [&](const QByteArray &bytes) {
         if (device.write(bytes) != bytes.size())
             throw QxError(QStringLiteral("文件保存失败!\r\n") + (where.isEmpty() ? QString() : where + "\r\n")
                           + device.errorString());
     };
-
     const bool pump = OnGuiThread();
-    const double step = count ? 100.0 / count : 0;
-    QByteArray trailer;
-    for (int i = 0; i < count; ++i) {
-        if (pump)
-            PumpMessages();
-        TIOParamsVals &p = params[size_t(i)];
-        p.SetImageIndex(i);
-        if (CancelRequested)
-            return false;
-        const std::optional<TClipFrame> frame = PrepareClipFrame(frames[i], p, i == 0, CancelRequested, pump && i > 0);
-        if (!frame)
-            return false;
-
-        QByteArray out;
-        out.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
-        bool onlyFirst = false;
-        if (i == 0) {
-            QByteArray version = p.GifVersion.left(6);
-            version.append(6 - version.size(), '\0');
-            // Inserting a frame or the loop block needs a "GIF" signature,
-            // and either marks the file as version 89a.
-            onlyFirst = !version.startsWith("GIF");
-            if (!onlyFirst && (count > 1 || withLoop))
-                version.replace(3, 3, "89a");
-            out += version;
-            PutWord(out, frame->width);
-            PutWord(out, frame->height);
-            out += char(0x80 + (frame->bits - 1) + (frame->bits - 1) * 16);
-            out += char(frame->background);
-            out += char(0);
-            out.append(reinterpret_cast<const char *>(frame->palette.data()), 3 << frame->bits);
-            if (withLoop && !onlyFirst)
-                out.append(kLoopBlock, sizeof kLoopBlock);
-            PutControlExtension(out, p, *frame);
-            PutDescriptor(out, p, *frame, false);
-            PutImageData(out, p, *frame);
-            PutComments(trailer, p.GifComments);
-            trailer += char(0x3B);
-        } else {
-            PutControlExtension(out, p, *frame);
-            PutDescriptor(out, p, *frame, true);
-            PutTable(out, *frame);
-            PutImageData(out, p, *frame);
-        }
-        write(out);
+    const double step = 100.0 / count;
+    auto progress = [&](int i) {
         if (OnProgress)
             OnProgress(this, int(i * step));
-        if (onlyFirst)
-            break;
-        if (CancelRequested)
-            return false;
-    }
-    if (count > 0)
+    };
+
+    // The first frame makes the header, the global table and the comment.
+    if (pump)
+        PumpMessages();
+    TIOParamsVals &first = params[0];
+    first.SetImageIndex(0);
+    if (CancelRequested)
+        return false;
+    const std::optional<TClipFrame> frame = PrepareClipFrame(frames[0], first, true, CancelRequested);
+    if (!frame)
+        return false;
+    QByteArray version = first.GifVersion.left(6);
+    version.append(6 - version.size(), '\0');
+    // Inserting a frame or the loop block needs a "GIF" signature, and
+    // either marks the file as version 89a.
+    const bool onlyFirst = !version.startsWith("GIF");
+    if (!onlyFirst && (count > 1 || withLoop))
+        version.replace(3, 3, "89a");
+    QByteArray out = version;
+    out.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
+    PutWord(out, frame->width);
+    PutWord(out, frame->height);
+    out += char(0x80 + (frame->bits - 1) + (frame->bits - 1) * 16);
+    out += char(frame->background);
+    out += char(0);
+    PutTable(out, *frame);
+    if (withLoop && !onlyFirst)
+        out.append(kLoopBlock, sizeof kLoopBlock);
+    PutControlExtension(out, first, *frame);
+    PutDescriptor(out, first, *frame, false);
+    PutImageData(out, first, *frame);
+    write(out);
+    progress(0);
+    QByteArray trailer;
+    PutComments(trailer, first.GifComments);
+    trailer += char(0x3B);
+    if (onlyFirst) {
         write(trailer);
+        return true;
+    }
+    if (CancelRequested)
+        return false;
+
+    // Later frames: prepared side by side, written in order.
+    const int atOnce = FramesAtOnce();
+    for (int next = 1; next < count; next += atOnce) {
+        const int end = std::min(next + atOnce, count);
+        std::vector<std::future<LaterFrame>> batch;
+        for (int i = next; i < end; ++i) {
+            params[size_t(i)].SetImageIndex(i);
+            batch.push_back(std::async(std::launch::async, EncodeLaterFrame, frames[i], params[size_t(i)],
+                                       std::cref(CancelRequested)));
+        }
+        for (auto &f : batch)
+            while (f.wait_for(std::chrono::milliseconds(pump ? 10 : 1000)) != std::future_status::ready)
+                if (pump)
+                    PumpMessages(); // the GUI stays alive while the workers run
+        for (int i = next; i < end; ++i) {
+            const LaterFrame later = batch[size_t(i - next)].get(); // rethrows a worker's error
+            if (later.cancelled)
+                return false;
+            write(later.bytes);
+            progress(i);
+            if (CancelRequested)
+                return false;
+        }
+    }
+    write(trailer);
     return true;
 }
