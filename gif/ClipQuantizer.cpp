@@ -34,6 +34,15 @@ int NeuQuantSampleFactor(qint64 pixels, int quality)
     return int(std::clamp(factor, 1.0, 30.0));
 }
 
+int NeuQuantStep(qint64 pixels)
+{
+    const qint64 lengthCount = pixels * 3;
+    for (int prime : {499, 491, 487})
+        if (lengthCount % prime != 0)
+            return prime;
+    return 503;
+}
+
 // The frame's distinct colours in order of first appearance, while there are
 // no more than the palette holds.
 class TImgQuantizer::ExactColors {
@@ -116,15 +125,7 @@ public:
             rad = 0;
         setRadPower(alpha, rad);
 
-        int step;
-        if (lengthCount % 499 != 0)
-            step = 499;
-        else if (lengthCount % 491 != 0)
-            step = 491;
-        else if (lengthCount % 487 != 0)
-            step = 487;
-        else
-            step = 503;
+        const int step = NeuQuantStep(pixels);
 
         qint64 p = 0;
         for (qint64 i = 0; i < samplePixels;) {

@@ -64,3 +64,8 @@ private:
 // (pixels - 2000) * 13 / 148000 + 2 rounded half to even and kept in 1..30;
 // with a quality q of 0..100, the whole part of (100 - q) / 100 * 29, plus 1.
 int NeuQuantSampleFactor(qint64 pixels, int quality);
+
+// NeuQuant's sampling step in pixels for a frame of `pixels` pixels: 499,
+// else (when the byte count 3 * pixels is a multiple of it) 491, 487 or 503,
+// so the samples spread over the frame.
+int NeuQuantStep(qint64 pixels);

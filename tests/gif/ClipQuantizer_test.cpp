@@ -101,6 +101,14 @@ TEST(ClipQuantizer, SampleFactorFollowsThePixelCount)
         EXPECT_EQ(NeuQuantSampleFactor(c.pixels, c.quality), c.factor) << c.pixels << " q" << c.quality;
 }
 
+TEST(ClipQuantizer, SampleStepAvoidsPixelCountsItDivides)
+{
+    EXPECT_EQ(NeuQuantStep(1280 * 720), 499);
+    EXPECT_EQ(NeuQuantStep(499 * 2), 491);
+    EXPECT_EQ(NeuQuantStep(499 * 491), 487);
+    EXPECT_EQ(NeuQuantStep(499 * 491 * 487), 503);
+}
+
 TEST(ClipQuantizer, NeuQuantPaletteOfAFixedFrame)
 {
     // A 40 x 30 frame of smooth gradients (1200 pixels: every pixel is sampled).

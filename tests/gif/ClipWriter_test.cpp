@@ -401,3 +401,17 @@ TEST(ClipWriter, AShortWriteRaises)
     const QString error = ErrorOf([&] { view.MIO().SaveToFile(missing); });
     EXPECT_TRUE(error.startsWith(QStringLiteral("文件保存失败!\r\n") + missing)) << error.toStdString();
 }
+
+TEST(ClipWriter, CommentLinesThatWouldEndTheBlockAreLeftOut)
+{
+    TempDir dir;
+    TImgMView view;
+    Fill(view, {Stripes(4, 4, 2)}, 0);
+    view.MIO().Params(0)->GifComments = {QString(), QStringLiteral("ok"), QString(256, 'x'), QString(300, 'y'),
+                                         QStringLiteral("青禾")};
+    ASSERT_TRUE(view.MIO().SaveToFile(dir.file("c.gif")));
+    const QByteArray bytes = ReadAll(dir.file("c.gif"));
+    const QByteArray expected = QByteArray("\x21\xFE\x02ok\x2C", 6) + QByteArray(44, 'y') + char(6)
+        + QStringLiteral("青禾").toUtf8() + QByteArray("\x00\x3B", 2);
+    EXPECT_TRUE(bytes.endsWith(expected)) << bytes.right(expected.size()).toHex(' ').toStdString();
+}
