@@ -21,6 +21,7 @@
 #include "compose/Pictures.h"
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "platform/TranscoderAccess.h"
 
@@ -57,7 +58,7 @@ QStringList itemsOf(const QListWidget *list)
 
 bool isFile(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 int clampToInt(int64_t value)

@@ -5,6 +5,7 @@
 #include "common/StoreVersionFile.h"
 #include "common/ZlibInflate.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QBuffer>
@@ -48,15 +49,6 @@ void checkLength(qint64 n, const QByteArray &data, const QString &name)
         throw QxError(QStringLiteral("存储数据损坏!\r\n") + name);
 }
 
-bool isRegularFile(const QString &path, qint64 &size)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = st.st_size;
-    return true;
-}
-
 // Streams the expanded data into Sink.
 void expand(const QByteArray &data, qint64 length,
             const std::function<void(const char *, qint64)> &sink)
@@ -88,7 +80,7 @@ bool TQxStoreFile::NeedsWrite(const QString &path) const
     // A missing or wrong-sized file is written whatever the version file says
     // (a library deleted by hand would otherwise never come back).
     qint64 size = 0;
-    if (!isRegularFile(path, size))
+    if (!IsRegularFile(path, size))
         return true;
     try {
         if (size != StoredLength())

@@ -4,6 +4,7 @@
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "compose/TextOverlay.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace {
 
 bool fileExists(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 // Copies the rows of a 24-bit picture into a 24-bit target of the same size.

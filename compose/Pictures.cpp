@@ -53,7 +53,7 @@ float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index)
 
 int GetPictureFrameCount(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         throw QxError(QStringLiteral("文件不存在!") + path);
     int count = 0;
     QString detail;

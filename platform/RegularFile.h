@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// Whether `path` names a regular file (symbolic links followed). Every user
+// file is checked with this before it is opened: a FIFO would block the
+// reader until some other process writes to it, a device could be read for
+// ever, and neither is ever a picture, a sound or a list.
+bool IsRegularFile(const QString &path);
+
+// The same, giving the file's size in bytes when it is one.
+bool IsRegularFile(const QString &path, qint64 &size);
