@@ -10,3 +10,7 @@ bool IsRegularFile(const QString &path);
 
 // The same, giving the file's size in bytes when it is one.
 bool IsRegularFile(const QString &path, qint64 &size);
+
+// Whether the entry at `path` itself is a regular file, links not followed:
+// for the program's own folders, where a link is never written through.
+bool IsRegularFileEntry(const QString &path, qint64 &size);
