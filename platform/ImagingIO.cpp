@@ -64,7 +64,7 @@ ImagingHeader ImagingReadHeader(const QString &path, int index)
     return header;
 }
 
-QImage ImagingLoadImage(const QString &path, int index, float &dpi)
+QImage ImagingLoadImage(const QString &path, int index, float &dpi, bool keepAlpha)
 {
     auto reader = OpenReader(path);
     const int count = std::max(reader->imageCount(), 1);
@@ -83,6 +83,8 @@ QImage ImagingLoadImage(const QString &path, int index, float &dpi)
     if (image.isNull())
         throw QxError(reader->errorString());
     dpi = ImageDpi(image);
+    if (keepAlpha && image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_ARGB32);
     return FlattenOverWhite(image);
 }
 
