@@ -11,6 +11,7 @@
 
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
+#include "common/SameFile.h"
 #include "common/Paths.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
@@ -246,6 +247,21 @@ void TForm1::startConversion()
         PumpMessages();
         if (GetPathKind(outputFolder) != 2) {
             ShowMessageBox(QStringLiteral("输出目录不能被建立!"));
+            return;
+        }
+    }
+    // The existing output is deleted next: never when it is one of the inputs.
+    {
+        const FrameOverlaySettings inputs = ReadOverlaySettings(*this);
+        QStringList used = pictures + sounds;
+        used << soundtrack;
+        if (ck_frame->isChecked())
+            used << TrimBlanks(inputs.maskPath);
+        if (RadioGroupIndex(rg_image) != NoPosition)
+            used << TrimBlanks(inputs.watermarkPath);
+        const QString clash = FindSameFile(output, used);
+        if (!clash.isEmpty()) {
+            ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
             return;
         }
     }
