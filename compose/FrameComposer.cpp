@@ -122,7 +122,8 @@ void TFrameComposer::addText(QList<OverlayLayer> &layers)
     if (TrimBlanks(settings_.text).isEmpty())
         return;
     if (TextBitmap.width() == 0 || TextBitmap.height() == 0)
-        RenderTextBitmap(TextBitmap, settings_.textFont.font, settings_.textFont.color, settings_.text);
+        RenderTextBitmap(TextBitmap, settings_.textFont.font, settings_.textFont.color, settings_.text,
+                         settings_.frameSize);
     layers << OverlayLayer::Bitmap(TextBitmap, settings_.textPlace);
 }
 
@@ -135,7 +136,7 @@ void TFrameComposer::addLyric(QList<OverlayLayer> &layers, int frameNumber)
         return;
     // A line stays on for many frames; it is drawn again only when it changes.
     if (line != lyricText_ || LyricBitmap.isNull()) {
-        RenderTextBitmap(LyricBitmap, settings_.lyricFont.font, settings_.lyricFont.color, line);
+        RenderTextBitmap(LyricBitmap, settings_.lyricFont.font, settings_.lyricFont.color, line, settings_.frameSize);
         lyricText_ = line;
     }
     layers << OverlayLayer::Bitmap(LyricBitmap, settings_.lyricPlace);
