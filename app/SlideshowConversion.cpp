@@ -11,8 +11,8 @@
 
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
-#include "common/SameFile.h"
 #include "common/Paths.h"
+#include "common/SameFile.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
