@@ -2,6 +2,7 @@
 
 #include "gif/GifFilterReader.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ TIOParamsVals ReadGif(const QString &path, int index, bool paramsOnly, QImage &b
 
 bool IsGifFile(const QString &path)
 {
-    if (!QFileInfo(path).isFile()) // never open a pipe or a device to look at it
+    if (!IsRegularFile(path)) // never open a pipe or a device to look at it
         return false;
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && file.read(3) == "GIF";
@@ -53,10 +54,10 @@ ImagingHeader ReadImagingHeader(const QString &path, int index)
     return header;
 }
 
-QImage LoadImagingImage(const QString &path, int index, float &dpi)
+QImage LoadImagingImage(const QString &path, int index, float &dpi, bool keepAlpha)
 {
     if (!IsGifFile(path))
-        return ImagingLoadImage(path, index, dpi);
+        return ImagingLoadImage(path, index, dpi, keepAlpha);
     QImage bitmap, mask;
     int count = 0;
     const TIOParamsVals params = ReadGif(path, index, false, bitmap, mask, count);

@@ -13,9 +13,10 @@
 // Header of image `index`: the number of images and that image's size.
 ImagingHeader ReadImagingHeader(const QString &path, int index = 0);
 
-// Decodes image `index` as Format_BGR888 with transparent pixels over white;
+// Decodes image `index` as Format_BGR888 with transparent pixels over white
+// (other formats than GIF keep their alpha channel when `keepAlpha` is set);
 // `dpi` receives its resolution.
-QImage LoadImagingImage(const QString &path, int index, float &dpi);
+QImage LoadImagingImage(const QString &path, int index, float &dpi, bool keepAlpha = false);
 
 // True when the file starts with the GIF signature.
 bool IsGifFile(const QString &path);
