@@ -136,6 +136,11 @@ public:
     int FIAReadFrameCanvas(TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info);
     bool IsNewSlot(int clipFrameIndex) const;
     void FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info);
+    // Seeds the random generator before the clips of a run are made; not
+    // set: from the clock. Tests set a fixed seed.
+    std::function<void()> SeedClipGenerator;
+    // The picture menu's "生成特效图片": one picture's clip saved as a GIF.
+    void N10Click();
 
     // Lists, preview, pickers and zoom menu (MainWindowCommands.cpp).
     void BitmapListBoxClick(); // the preview
