@@ -114,3 +114,25 @@ double Psnr(const QImage &a, const QImage &b)
     const double mse = sum / (double(x.width()) * x.height() * 3);
     return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
 }
+
+std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height)
+{
+    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-ss", QString::number(start), "-t", QString::number(length),
+                                              "-i", path, "-r", QString::number(rate), "-f", "rawvideo", "-pix_fmt",
+                                              "rgb24", "-"});
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(width) * height * 3;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach)
+{
+    double best = 0;
+    for (int j = std::max(0, index - reach); j <= index + reach && j < int(reference.size()); ++j)
+        best = std::max(best, Psnr(frame, reference[size_t(j)]));
+    return best;
+}

@@ -31,5 +31,11 @@ std::vector<double> FrameTimes(const QString &path);
 // Every stored video frame decoded to RGB888 at its own size.
 std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
 
+// The frames ffmpeg makes of [start, start + length) seconds of a video at `rate`.
+std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height);
+
+// The best PSNR of a frame against the reference frames within `reach` of `index`.
+double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach);
+
 // Peak signal-to-noise ratio (dB) of two pictures of one size.
 double Psnr(const QImage &a, const QImage &b);
