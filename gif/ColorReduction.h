@@ -1,0 +1,39 @@
+#pragma once
+
+#include "gif/Palettes.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+// Which palette a true-colour picture is reduced to when it becomes a frame.
+enum TPaletteReduction : uint8_t {
+    prNone,
+    prSystem20,
+    prHalftone256,
+    prSystemGray4,
+    prMonochrome,
+    prGray256,
+    prWebSafe216,
+    prOctree,
+    prOctreeSystem,
+    prCustomPalette,
+};
+
+// Reduces a picture to an 8-bit one with a 256-entry colour table (the
+// palette's colours, then black), walking the rows serpentine through the
+// ditherer of `dither`. `bits` (clamped to 1..8) sizes the palette of
+// prOctree. prNone answers a 24-bit copy. Any other mode switches `source`
+// itself to 24 bits (Format_BGR888).
+//
+// Answers a null image for an unknown mode or dither kind and for a palette
+// without colours (prCustomPalette without one); the caller decides whether
+// that is an error. A source without pixels raises "Invalid image dimensions".
+QImage ReducePalette(QImage &source, int mode, int dither, int bits,
+                     const LogicalPalette *customPalette = nullptr);
+
+// Maps every pixel of a 24-bit picture (Format_BGR888) through a ditherer
+// onto an 8-bit target of the same size. `lookup` must answer indices of the
+// target's colour table. Answers false for an unknown dither kind.
+template <class Lookup>
+bool DitherImage(const QImage &bgr24, QImage &target, int dither, Lookup &lookup);
