@@ -1,23 +1,19 @@
 #include "tools/GifFrames.h"
 
-#include "platform/Error.h"
-
-namespace {
-
-const QString CodecMissing = QStringLiteral("GIF编解码功能尚未完成!");
-
-} // namespace
+#include "tools/GifPictureFrames.h"
 
 TGifSourceFactory &GifSourceFactory()
 {
-    static TGifSourceFactory factory = [](const QString &) -> std::unique_ptr<TGifFrameSource> {
-        throw QxError(CodecMissing);
+    static TGifSourceFactory factory = [](const QString &path) -> std::unique_ptr<TGifFrameSource> {
+        return std::make_unique<TGifPictureSource>(path);
     };
     return factory;
 }
 
 TGifSinkFactory &GifSinkFactory()
 {
-    static TGifSinkFactory factory = []() -> std::unique_ptr<TGifFrameSink> { throw QxError(CodecMissing); };
+    static TGifSinkFactory factory = []() -> std::unique_ptr<TGifFrameSink> {
+        return std::make_unique<TGifPictureSink>();
+    };
     return factory;
 }

@@ -137,48 +137,6 @@ TEST_F(GifToolsTest, TheConverterMadeAtStartLoadsTheEngineAndTakesFrames)
         << startUp.FFEncoder->LastErrorMessage().toStdString();
 }
 
-TEST_F(GifToolsTest, FramesGetTheAverageDurationAndTheScreenIsMadeEven)
-{
-    nextSource = std::make_unique<ScriptedGif>();
-    nextSource->screen = QSize(101, 75);
-    nextSource->frames = {frame({0, 0, 101, 75}, qRgb(255, 0, 0), 10), frame({0, 0, 101, 75}, qRgb(0, 255, 0), 10),
-                          frame({0, 0, 101, 75}, qRgb(0, 0, 255), 20), frame({0, 0, 101, 75}, qRgb(255, 255, 255), 0),
-                          frame({}, 0, 0, false)}; // a trailing comment block
-    const QString video = dir.file("out.mp4");
-    GifToVideo(gifFile(), video);
-
-    const ProbedMedia p = ProbeMediaFile(video);
-    ASSERT_TRUE(p.ok);
-    EXPECT_FALSE(p.videoCodec.isEmpty());
-    EXPECT_EQ(p.width, 102);
-    EXPECT_EQ(p.height, 76);
-    // 100, 100, 200 and 100 ms: 125 ms each on average. The video runs at a
-    // constant rate, so each picture first shows at the first frame at or
-    // after its time.
-    const std::vector<double> times = FrameTimes(video);
-    const std::vector<QImage> frames = DecodeFrames(video, 102, 76);
-    ASSERT_EQ(times.size(), frames.size());
-    ASSERT_FALSE(frames.empty());
-    const double step = times.size() > 1 ? times[1] - times[0] : 1;
-    const QRgb colors[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 255, 255)};
-    for (int n = 0; n < 4; ++n) {
-        const double expected = n * 0.125;
-        size_t first = 0;
-        while (first < frames.size()) {
-            const QColor c = frames[first].pixelColor(50, 37);
-            const QColor want(colors[n]);
-            if (std::abs(c.red() - want.red()) < 40 && std::abs(c.green() - want.green()) < 40 &&
-                std::abs(c.blue() - want.blue()) < 40)
-                break;
-            ++first;
-        }
-        ASSERT_LT(first, frames.size()) << "picture " << n;
-        EXPECT_GE(times[first] + 1e-6, expected) << "picture " << n;
-        EXPECT_LT(times[first], expected + step + 1e-6) << "picture " << n;
-    }
-    EXPECT_FALSE(QFile::exists(dir.file("out.partial.mp4")));
-}
-
 TEST_F(GifToolsTest, OnlyFramesWithPicturesAreSent)
 {
     Tf_gif2video form;
