@@ -2,6 +2,8 @@
 
 #include "tools/GifFrames.h"
 
+#include "gif/GifPicture.h"
+
 #include "platform/EngineLoader.h"
 #include "platform/transcoder/Transcoder.h"
 
@@ -11,8 +13,9 @@
 #include <memory>
 
 // Memory the frames of one conversion may take (one byte a pixel once
-// reduced to a palette); a span that needs more is refused before it starts.
-inline constexpr int64_t MaxGifFrameBytes = int64_t(2) << 30;
+// reduced to a palette): what one GIF picture may hold. A span that needs
+// more is refused before it starts.
+inline constexpr int64_t MaxGifFrameBytes = MaxPicturePixels;
 
 // Converts a span of a video into a looping animated GIF with its own
 // encoder, whose frame-output adapter hands over raw bgr24 frames. Never shown.

@@ -226,7 +226,9 @@ TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
         {sound, 10, 0, 0, "文件中不包含视频\r\n" + sound},
         {dir.file("none.mp4"), 10, 0, 0, "文件不存在" + dir.file("none.mp4")},
         // 10 s at 1000 frames a second of 640 × 360: about 2.1 GiB.
-        {video, 1000, 0, 10, "截取的视频约需2197MB内存,超过了2048MB的上限,请降低帧率或缩短截取时间!"},
+        {video, 1000, 0, 10, "截取的视频约需2197MB内存,超过了1024MB的上限,请降低帧率或缩短截取时间!"},
+        // 10 s at 500: about 1.07 GiB, just past the limit.
+        {video, 500, 0, 10, "截取的视频约需1098MB内存,超过了1024MB的上限,请降低帧率或缩短截取时间!"},
     };
     for (const Case &c : cases) {
         const QString target = dir.file("refused.gif");
