@@ -1,24 +1,11 @@
 #pragma once
 
+#include "gif/GifPicture.h" // the palette modes (TGIFPaletteReduction)
 #include "gif/Palettes.h"
 
 #include <QImage>
 
 #include <cstdint>
-
-// Which palette a true-colour picture is reduced to when it becomes a frame.
-enum TPaletteReduction : uint8_t {
-    prNone,
-    prSystem20,
-    prHalftone256,
-    prSystemGray4,
-    prMonochrome,
-    prGray256,
-    prWebSafe216,
-    prOctree,
-    prOctreeSystem,
-    prCustomPalette,
-};
 
 // Reduces a picture to an 8-bit one with a 256-entry colour table (the
 // palette's colours, then black), walking the rows serpentine through the

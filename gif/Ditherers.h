@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gif/GifPicture.h" // the dither kinds (TGIFDitherKind)
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
@@ -373,17 +375,6 @@ private:
     dither_detail::ErrorRow rows_[6];
     dither_detail::ErrorRow *row_[6]; // red, green, blue of current and next
     int32_t *cursor_[6];
-};
-
-// The ditherer kinds a picture can ask for.
-enum TDitherKind : uint8_t {
-    dkNearest,
-    dkFloydSteinberg,
-    dkStucki,
-    dkSierra,
-    dkJaJuNi,
-    dkSteveArche,
-    dkBurkes,
 };
 
 // Creates the ditherer of `kind` for rows of `rowWidth` pixels and hands it to

@@ -55,7 +55,4 @@ inline constexpr char ImageTooLarge[] = "Image is too large";
 inline constexpr char InvalidCodeSize[] = "Invalid LZW code size";
 inline constexpr char FrameInList[] = "Frame already belongs to a picture";
 inline constexpr char ListIndexOutOfBounds[] = "List index out of bounds";
-// Until true-colour import and dithering exist.
-inline constexpr char TrueColorImportMissing[] = "Importing true-colour pictures into GIF frames is not available yet";
-inline constexpr char DitheringMissing[] = "Dithered GIF rendering is not available yet";
 } // namespace GifMsg

@@ -1,6 +1,7 @@
 #include "gif/GifPicture.h"
 
 #include "common/MulDiv.h"
+#include "gif/Palettes.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -424,8 +425,10 @@ QList<QRgb> TGIFSubImage::FramePalette()
         return rendered_.colorTable();
     if (!palette_.isEmpty())
         return palette_;
-    if (Picture() && Picture()->DitheredRendering())
-        RaiseGifError(GifMsg::DitheringMissing);
+    if (Picture() && Picture()->DitheredRendering()) {
+        palette_ = WebSafePalette();
+        return palette_;
+    }
     if (colorTable_.ColorCount() == 0)
         return Picture() ? Picture()->GetPalette() : QList<QRgb>{};
     palette_ = colorTable_.MakePalette();
@@ -847,8 +850,10 @@ QList<QRgb> TGIFPicture::GetPalette()
         return ComposedBitmap.colorTable();
     if (!palette_.isEmpty())
         return palette_;
-    if (DitheredRendering())
-        RaiseGifError(GifMsg::DitheringMissing);
+    if (DitheredRendering()) {
+        palette_ = WebSafePalette();
+        return palette_;
+    }
     if (GlobalColorTable().ColorCount() > 0) {
         palette_ = GlobalColorTable().MakePalette();
         return palette_;

@@ -159,7 +159,7 @@ TEST(Ditherers, SingleColumnAndSingleRowStayInsideTheirRows)
 // QX_UPDATE_GOLDEN=1 writes them again.
 TEST(Ditherers, EachKindGivesItsReviewedPattern)
 {
-    const QString folder = qEnvironmentVariable("QX_SOURCE_DIR") + "/tests/gif/golden/";
+    const QString folder = QStringLiteral(GIF_TEST_DIR "/golden/");
     const bool update = qEnvironmentVariableIsSet("QX_UPDATE_GOLDEN");
     for (int kind = dkNearest; kind <= dkBurkes; ++kind) {
         const QImage out = reduced(gradient(40, 24), prSystem20, kind);

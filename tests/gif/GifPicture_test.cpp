@@ -75,16 +75,6 @@ TEST(GifPicture, AppendFrameTakesOnlyFramesThatNoListHolds)
     EXPECT_EQ(ErrorOf([&] { picture.FrameList().FrameAt(0); }), "List index out of bounds (0)");
 }
 
-TEST(GifPicture, TrueColourImportIsRefusedClearlyForNow)
-{
-    TGIFPicture picture;
-    QImage bitmap(4, 4, QImage::Format_RGB32);
-    bitmap.fill(Qt::blue);
-    EXPECT_EQ(ErrorOf([&] { picture.AppendFrame(bitmap); }),
-              "Importing true-colour pictures into GIF frames is not available yet");
-    EXPECT_TRUE(picture.GetEmpty());
-}
-
 TEST(GifPicture, IndexedBitmapsImportAsTheyAre)
 {
     TGIFPicture picture;
