@@ -4,7 +4,8 @@
 // ffmpeg with a palette per frame (palettegen stats_mode=single, paletteuse
 // new=1). "ratio" is program time / tool time (goal: 1 or below); the peak
 // memory of each is printed beside it (the program's as the growth of its
-// resident set during the run, the tool's as its whole resident set).
+// resident set during the run, the tool's as its whole resident set). The
+// clip is a test pattern, plain (argument 0) or with grain (1).
 //
 // The engine is loaded from the system's FFmpeg folder, the transcoder layer
 // from the build tree.
@@ -72,8 +73,13 @@ void BM_VideoToGifAgainstTool(benchmark::State &state)
         return;
     }
     QTemporaryDir dir;
+    // Argument 0: the test pattern (few colours); 1: the same with grain,
+    // which gives every frame thousands of colours, as camera footage has.
     const QString video = dir.filePath("video.mp4");
-    if (!RunTool({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30:duration=20", "-c:v", "mpeg4", "-q:v", "3", video})) {
+    const QString source = state.range(0) == 0 ? QStringLiteral("testsrc2=size=640x360:rate=30:duration=20")
+                                                : QStringLiteral("testsrc2=size=640x360:rate=30:duration=20,"
+                                                                 "noise=alls=24:allf=t");
+    if (!RunTool({"-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", "3", video})) {
         state.SkipWithError("ffmpeg cannot make the video");
         return;
     }
@@ -112,7 +118,7 @@ void BM_VideoToGifAgainstTool(benchmark::State &state)
     state.counters["program_peak_MB"] = double(programPeakKb) / 1024;
     state.counters["tool_peak_MB"] = double(toolPeakKb) / 1024;
 }
-BENCHMARK(BM_VideoToGifAgainstTool)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VideoToGifAgainstTool)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 #include "common/StopFlag.h"
 #include "platform/Error.h"
 #include "tools/Gif2Video.h"
+#include "tools/Video2Gif.h"
 
 #include <QFile>
 
@@ -146,6 +147,79 @@ TEST_F(GifFilesTest, AFileThatIsNoGifGivesTheReadersMessageAndNoVideo)
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("bad.mp4")));
     EXPECT_FALSE(QFile::exists(dir.file("bad.partial.mp4")));
+}
+
+QString gifInfo(const QString &gif);
+
+TEST_F(GifFilesTest, FramesWithColourTablesOfTheirOwnAreRenderedDitheredOntoTheWebColours)
+{
+    // ImageMagick gives every frame after the first a table of its own.
+    const QString gif = dir.file("local.gif");
+    RunTool("convert", {"-delay", "10", "-size", "40x30", "xc:#000080", "xc:#80ff40", gif});
+    ASSERT_TRUE(gifInfo(gif).contains("local color table"));
+    Tf_gif2video form;
+    form.FormCreate();
+    std::vector<QImage> sent;
+    const auto designed = form.FIA->OnReadFrameCanvas;
+    form.FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        if (result == 0)
+            sent.push_back(canvas.convertToFormat(QImage::Format_RGB888));
+        return result;
+    };
+    form.SourceFile = gif;
+    form.TargetFile = dir.file("local.mp4");
+    form.btnStartClick();
+    ASSERT_EQ(sent.size(), 2u);
+    // Web colours only (steps of 0x33), mixing to the frame's colour on average.
+    const QColor expected[] = {QColor(0, 0, 0x80), QColor(0x80, 0xff, 0x40)};
+    for (size_t i = 0; i < sent.size(); ++i) {
+        double r = 0, g = 0, b = 0;
+        bool webOnly = true;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QColor c = sent[i].pixelColor(x, y);
+                webOnly = webOnly && c.red() % 0x33 == 0 && c.green() % 0x33 == 0 && c.blue() % 0x33 == 0;
+                r += c.red(), g += c.green(), b += c.blue();
+            }
+        EXPECT_TRUE(webOnly) << "frame " << i;
+        EXPECT_NEAR(r / 1200, expected[i].red(), 12) << "frame " << i;
+        EXPECT_NEAR(g / 1200, expected[i].green(), 12) << "frame " << i;
+        EXPECT_NEAR(b / 1200, expected[i].blue(), 12) << "frame " << i;
+    }
+}
+
+// gifsicle's summary of a GIF.
+QString gifInfo(const QString &gif)
+{
+    return QString::fromUtf8(RunTool("gifsicle", {"--info", gif}));
+}
+
+TEST_F(GifFilesTest, ASpanOfAVideoBecomesALoopingGifCloseToItsFrames)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 20, 640, 360, 30, false);
+    const QString gif = dir.file("span.gif");
+    StopRequested = false;
+    ASSERT_TRUE(VideoToGif(video, gif, 10, 5, 15));
+    EXPECT_FALSE(QFile::exists(dir.file("span.partial.gif")));
+
+    const QString info = gifInfo(gif);
+    const int images = info.section(' ', 2, 2).toInt();
+    EXPECT_NEAR(images, 100, 2) << info.left(200).toStdString();
+    EXPECT_TRUE(info.contains("logical screen 640x360"));
+    EXPECT_EQ(info.count("loop forever"), 1);
+    EXPECT_EQ(info.count("delay 0.10s"), images);
+
+    // Each frame is one of the video's, near its time, in at most 256
+    // colours: ffmpeg's decoding of the GIF against its decoding of the video.
+    const std::vector<QImage> frames = DecodeFrames(gif, 640, 360);
+    ASSERT_EQ(int(frames.size()), images);
+    const std::vector<QImage> source = DecodeSpan(video, 5, 10, 30, 640, 360);
+    double worst = 99;
+    for (size_t i = 0; i < frames.size(); i += 9)
+        worst = std::min(worst, BestPsnrNear(frames[i], source, 3 * int(i), 2));
+    EXPECT_GT(worst, 30.0);
+    std::printf("[ info     ] worst PSNR of the GIF's frames: %.1f dB\n", worst);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "tools/Gif2Video.h"
+#include "tools/GifPictureFrames.h"
 #include "tools/Video2Gif.h"
 
 #include <QDir>
@@ -295,7 +296,7 @@ TEST_F(ToolsPageTest, AStopEndsTheConversionWithAShorterGif)
     GifSinkFactory() = [this] {
         struct StoppingSink final : public TGifFrameSink {
             TForm1 *form;
-            RecordingSink inner;
+            TGifPictureSink inner; // the program's own GIF
             void AppendFrame(const uchar *bgr, int w, int h, qsizetype stride) override
             {
                 inner.AppendFrame(bgr, w, h, stride);
@@ -316,10 +317,15 @@ TEST_F(ToolsPageTest, AStopEndsTheConversionWithAShorterGif)
     EXPECT_EQ(TestDialogs().messages, QStringList{"转换中断!"});
     EXPECT_EQ(form->b_video2gif->text(), "转gif");
     EXPECT_FALSE(form->Running());
-    EXPECT_GE(gif.frames.size(), 5u);
-    EXPECT_LT(gif.frames.size(), 300u);
-    EXPECT_EQ(gif.delay, 10); // the rate asked for, not the whole span shared out
-    EXPECT_TRUE(QFile::exists(target));
+    // A valid GIF of the frames received before the stop took effect, shown
+    // at the rate asked for (not the whole span shared out over them).
+    const QString info = QString::fromUtf8(RunTool("gifsicle", {"--info", target}));
+    const int images = info.section(' ', 2, 2).toInt();
+    EXPECT_GE(images, 5) << info.left(200).toStdString();
+    EXPECT_LT(images, 300);
+    EXPECT_EQ(info.count("delay 0.10s"), images);
+    EXPECT_EQ(info.count("loop forever"), 1);
+    EXPECT_FALSE(QFile::exists(dir.file("stopped.partial.gif")));
 }
 
 TEST_F(ToolsPageTest, GifToVideoReportsTheSavedFileOrTheFailure)
