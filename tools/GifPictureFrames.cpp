@@ -42,16 +42,14 @@ QImage TGifPictureSource::RenderFrame(int index)
     TGIFSubImage *frame = gif_.FrameList().FrameAt(index);
     QImage picture = frame->RenderedBitmap().convertToFormat(QImage::Format_ARGB32);
     // Pixels of the transparent colour become see-through (the mask has a
-    // set bit for each of them).
+    // set bit for each of them); every other pixel is opaque.
     const QImage &mask = frame->TransparencyMask();
-    if (!mask.isNull() && mask.size() == picture.size()) {
-        for (int y = 0; y < picture.height(); ++y) {
-            const uchar *bits = mask.constScanLine(y);
-            auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
-            for (int x = 0; x < picture.width(); ++x)
-                if (bits[x >> 3] & (0x80 >> (x & 7)))
-                    row[x] = 0;
-        }
+    const bool masked = !mask.isNull() && mask.size() == picture.size();
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *row = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        const uchar *bits = masked ? mask.constScanLine(y) : nullptr;
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = bits && (bits[x >> 3] & (0x80 >> (x & 7))) ? 0 : row[x] | 0xff000000u;
     }
     // The rendered copy is not needed again; the frame keeps its indices only.
     frame->DropRenderedBitmap();
