@@ -16,14 +16,33 @@
 #include "platform/Text.h"
 
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QToolButton>
+
+#include <algorithm>
+#include <limits>
 
 namespace {
 
 const QString ToGifCaption = QStringLiteral("转gif");
 const QString StopCaption = QStringLiteral("停止");
+
+// Shows a conversion's progress on the bar, counted in milliseconds.
+TToolProgress progressOn(QProgressBar *bar)
+{
+    return [bar](int64_t currentUs, int64_t totalUs) {
+        const int total = int(std::clamp<int64_t>(totalUs / 1000, 0, std::numeric_limits<int>::max()));
+        if (total <= 0)
+            return;
+        if (bar->maximum() != total || bar->isHidden()) {
+            bar->setRange(0, total);
+            bar->show();
+        }
+        bar->setValue(int(std::clamp<int64_t>(currentUs / 1000, 0, total)));
+    };
+}
 
 } // namespace
 
@@ -78,6 +97,7 @@ void TForm1::b_video2gifClick()
             if (StopRequested)
                 ShowMessageBox(QStringLiteral("转换中断!"));
             form->b_video2gif->setText(ToGifCaption);
+            form->pb->hide();
             form->SpeedButton2->setEnabled(true);
             form->SpeedButton3->setEnabled(true);
         }
@@ -90,7 +110,9 @@ void TForm1::b_video2gifClick()
         double rate = 0;
         if (!TryStrToFloat(Edit1->text(), rate))
             throw QxError(QStringLiteral("\"") + Edit1->text() + QStringLiteral("\"不是有效的数字!"));
-        if (VideoToGif(Edit2->text(), gif, rate, start, end))
+        const bool done = VideoToGif(Edit2->text(), gif, rate, start, end, progressOn(pb));
+        pb->hide();
+        if (done)
             ShowMessageBox(QStringLiteral("转换完毕!\r\n") + gif);
     } catch (const std::exception &e) {
         ShowMessageBox(ExceptionMessage(e));
@@ -112,11 +134,13 @@ void TForm1::SpeedButton3Click()
     b_video2gif->setEnabled(false);
     const bool toGifReady = b_video2gif->isEnabled();
     try {
-        GifToVideo(chosen.first(), video);
+        GifToVideo(chosen.first(), video, progressOn(pb));
+        pb->hide();
         ShowMessageBox(QStringLiteral("转换完毕!\r\n") + video);
     } catch (const std::exception &e) {
         ShowMessageBox(ExceptionMessage(e));
     }
+    pb->hide();
     SpeedButton2->setEnabled(true);
     SpeedButton3->setEnabled(true);
     b_video2gif->setEnabled(toGifReady);

@@ -122,6 +122,11 @@ void Tf_gif2video::btnStartClick()
             failure_ = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
         }
     };
+    const int64_t totalUs = FrameTime * int64_t(shownFrames_.size());
+    if (Progress)
+        FFEncoder->OnProgress = [this, totalUs](TFFEncoder *, PProgressInfo progress) {
+            Progress(progress->CurrentDuration, totalUs);
+        };
     FFEncoder->StartTask(1);
     PumpMessages();
     QThread::msleep(50);
@@ -129,6 +134,8 @@ void Tf_gif2video::btnStartClick()
         PumpMessages();
         QThread::msleep(2);
     }
+    FFEncoder->OnTerminate = nullptr;
+    FFEncoder->OnProgress = nullptr;
     if (failed_)
         throw QxError(QStringLiteral("不能转换视频文件,错误: ") + failure_);
 }
@@ -149,7 +156,7 @@ int Tf_gif2video::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInpu
     return 0;
 }
 
-void GifToVideo(const QString &gifFile, const QString &videoFile)
+void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolProgress &progress)
 {
     if (GetPathKind(gifFile) != 1)
         throw QxError(QStringLiteral("文件不存在") + gifFile);
@@ -161,6 +168,7 @@ void GifToVideo(const QString &gifFile, const QString &videoFile)
         form.FormCreate();
         form.TargetFile = partial;
         form.SourceFile = gifFile;
+        form.Progress = progress;
         form.btnStartClick();
     } catch (...) {
         DeleteFileChecked(partial, false);

@@ -33,6 +33,7 @@ public:
     QString TargetFile;
     int32_t FramesSent = 0;
     int64_t FrameTime = 0; // microseconds, the average frame duration
+    TToolProgress Progress;
 
     TEngineLibraryLoader EngineHost;
     std::unique_ptr<TGifFrameSource> Gif;
@@ -57,4 +58,4 @@ int64_t GifAverageFrameTime(const TGifFrameSource &gif);
 
 // Converts GifFile into VideoFile. The video is written beside its place and
 // renamed over it only when whole; raises with a message on failure.
-void GifToVideo(const QString &gifFile, const QString &videoFile);
+void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolProgress &progress = {});

@@ -5,6 +5,8 @@
 #include <QSize>
 #include <QString>
 
+#include <cstdint>
+
 #include <functional>
 #include <memory>
 
@@ -50,6 +52,10 @@ public:
     // Writes the GIF (looping for ever) to path; raises on failure.
     virtual void SaveToFile(const QString &path) = 0;
 };
+
+// Progress of a conversion: the output time reached and the whole, in
+// microseconds (the whole is 0 when unknown).
+using TToolProgress = std::function<void(int64_t currentUs, int64_t totalUs)>;
 
 // How the tools read and make GIF files; tests may put other ones in place.
 using TGifSourceFactory = std::function<std::unique_ptr<TGifFrameSource>(const QString &path)>;

@@ -115,6 +115,11 @@ void Tf_video2gif::btnStartClick()
             failure = end.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : end.ExceptionMsg;
         }
     };
+    const int64_t spanUs = (EndSeconds - StartSeconds) * 1000000;
+    if (Progress)
+        FFEncoder->OnProgress = [this, spanUs](TFFEncoder *, PProgressInfo progress) {
+            Progress(progress->CurrentDuration, spanUs);
+        };
     storedBytes_ = 0;
     overflow_ = badFrame_ = false;
     FFEncoder->StartTask(1);
@@ -132,6 +137,7 @@ void Tf_video2gif::btnStartClick()
         QThread::msleep(2);
     }
     FFEncoder->OnTerminate = nullptr;
+    FFEncoder->OnProgress = nullptr;
     if (overflow_)
         throw memoryError(double(storedBytes_));
     if (badFrame_)
@@ -167,7 +173,7 @@ void Tf_video2gif::FOAWriteFrame(TFrameOutputAdapter *, POutputFrameInfo info)
 }
 
 bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesPerSecond, int64_t startSeconds,
-                int64_t endSeconds)
+                int64_t endSeconds, const TToolProgress &progress)
 {
     if (GetPathKind(videoFile) != 1)
         throw QxError(QStringLiteral("文件不存在") + videoFile);
@@ -185,6 +191,7 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
         form.FramesPerSecond = framesPerSecond;
         form.StartSeconds = startSeconds;
         form.EndSeconds = endSeconds;
+        form.Progress = progress;
         form.btnStartClick();
     } catch (...) {
         DeleteFileChecked(partial, false);

@@ -40,6 +40,7 @@ public:
     double FramesPerSecond = 0; // 0: the video's own rate
     int64_t StartSeconds = 0;
     int64_t EndSeconds = 0;     // 0: to the end
+    TToolProgress Progress;
 
     TEngineLibraryLoader EngineHost;
     std::unique_ptr<TGifFrameSink> Gif;
@@ -66,4 +67,4 @@ void CheckGifMemory(double framesPerSecond, int64_t spanSeconds, int width, int 
 // the GIF was written and no stop was asked; raises with a message on failure.
 // The GIF is written beside its place and renamed over it once whole.
 bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesPerSecond, int64_t startSeconds,
-                int64_t endSeconds);
+                int64_t endSeconds, const TToolProgress &progress = {});

@@ -206,9 +206,15 @@ TEST_F(GifToolsTest, ASpanOfAVideoBecomesFramesAtTheAskedRate)
 TEST_F(GifToolsTest, RateZeroTakesTheVideosOwnAndTheEndRunsToTheVideosEnd)
 {
     const QString video = MakeVideo(dir.file("v.mp4"), 3, 64, 48, 25, false);
-    EXPECT_TRUE(VideoToGif(video, dir.file("own.gif"), 0, 1, 0));
+    std::vector<std::pair<int64_t, int64_t>> progress;
+    EXPECT_TRUE(VideoToGif(video, dir.file("own.gif"), 0, 1, 0,
+                           [&](int64_t current, int64_t total) { progress.emplace_back(current, total); }));
     EXPECT_NEAR(double(gif.frames.size()), 50, 2);
     EXPECT_EQ(gif.delay, 4);
+    // Progress counts the span's time.
+    ASSERT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back().second, 2000000);
+    EXPECT_GT(progress.back().first, 1500000);
 }
 
 TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
@@ -243,6 +249,44 @@ TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
         EXPECT_FALSE(QFile::exists(target));
         EXPECT_TRUE(gif.frames.empty());
     }
+}
+
+TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
+{
+    // GIF to video: the video cannot be written where its unfinished file goes.
+    nextSource = std::make_unique<ScriptedGif>();
+    nextSource->screen = QSize(16, 16);
+    nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
+    ASSERT_TRUE(QDir().mkpath(dir.file("blocked.partial.mp4")));
+    QString message;
+    try {
+        GifToVideo(gifFile(), dir.file("blocked.mp4"));
+    } catch (const std::exception &e) {
+        message = ExceptionMessage(e);
+    }
+    EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: Cannot create"))
+        << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("blocked.mp4")));
+
+    // Video to GIF: the frames cannot be kept.
+    struct FailingSink final : public TGifFrameSink {
+        void AppendFrame(const uchar *, int, int, qsizetype) override { throw QxError("no room for frames"); }
+        int FrameCount() const override { return 0; }
+        void SetFrameDelay(int) override {}
+        void SaveToFile(const QString &) override { ADD_FAILURE() << "saved"; }
+    };
+    GifSinkFactory() = [] { return std::make_unique<FailingSink>(); };
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    message.clear();
+    try {
+        VideoToGif(video, dir.file("failed.gif"), 10, 0, 0);
+    } catch (const std::exception &e) {
+        message = ExceptionMessage(e);
+    }
+    EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: ")) << message.toStdString();
+    EXPECT_TRUE(message.contains("no room for frames")) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("failed.gif")));
+    EXPECT_FALSE(QFile::exists(dir.file("failed.partial.gif")));
 }
 
 class ToolsPageTest : public GifToolsTest {
