@@ -90,11 +90,15 @@ void TForm1::lb_soundClick()
         return;
     }
     if (TotalSoundDuration == 0) {
+        // Kept only when every file was probed, so a failed probe is not
+        // remembered as the list's total.
+        qint64 total = 0;
         for (int i = 0; i < lb_sound->count(); ++i) {
             TMultiMediaInfo info;
             ProbeMedia(lb_sound->item(i)->text(), info);
-            TotalSoundDuration += info.Duration;
+            total += info.Duration;
         }
+        TotalSoundDuration = total;
     }
     Panel5->setText(SoundListInfoText(lb_sound->count(), TotalSoundDuration, e_delay->value(), index, selected));
 }

@@ -275,6 +275,14 @@ TEST_F(SoundMergeTest, AClickShowsTheListsTotalAndTheSelectedFile)
     form->lb_soundClick();
     EXPECT_EQ(TestDialogs().messages, QStringList{"声音文件中未发现音频!\r\n" + silent});
     EXPECT_TRUE(form->Panel5->text().isEmpty());
+
+    // A file that cannot be probed says so and leaves no total behind.
+    form->lb_sound->clear();
+    form->lb_sound->addItems({a, dir.file("gone.mp3")});
+    form->TotalSoundDuration = 0;
+    form->lb_sound->setCurrentRow(0);
+    EXPECT_THROW(form->lb_soundClick(), QxError);
+    EXPECT_EQ(form->TotalSoundDuration, 0);
 }
 
 } // namespace
