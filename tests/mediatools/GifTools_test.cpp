@@ -215,6 +215,15 @@ TEST_F(GifToolsTest, RateZeroTakesTheVideosOwnAndTheEndRunsToTheVideosEnd)
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back().second, 2000000);
     EXPECT_GT(progress.back().first, 1500000);
+
+    // A rate that is no whole number (NTSC's 30000/1001) is passed on as it is.
+    gif = RecordedGif();
+    const QString ntsc = dir.file("ntsc.mp4");
+    RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x48:rate=30000/1001:duration=3",
+                       "-c:v", "mpeg4", ntsc});
+    EXPECT_TRUE(VideoToGif(ntsc, dir.file("ntsc.gif"), 0, 0, 2));
+    EXPECT_NEAR(double(gif.frames.size()), 60, 2);
+    EXPECT_EQ(gif.delay, 3);
 }
 
 TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
