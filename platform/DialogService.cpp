@@ -153,14 +153,6 @@ public:
         return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     }
 
-    QRect screenArea(const QPoint &near) override
-    {
-        QScreen *screen = QGuiApplication::screenAt(near);
-        if (!screen)
-            screen = QGuiApplication::primaryScreen();
-        return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    }
-
     bool chooseFont(QFont &font, QColor &color) override
     {
         // The dialog speaks points; the program's fonts are sized in pixels
@@ -210,6 +202,14 @@ QStringList filterEntries(const QString &filter)
 }
 
 } // namespace
+
+QRect DialogService::screenArea(const QPoint &near)
+{
+    QScreen *screen = QGuiApplication::screenAt(near);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
 
 DialogService &Dialogs()
 {

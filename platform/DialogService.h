@@ -40,8 +40,9 @@ public:
     virtual QString selectFolder(const QString &title, const QString &startFolder) = 0;
     // The work area (screen minus panels) of the screen nearest to the point.
     virtual QRect workArea(const QPoint &near) = 0;
-    // The whole screen (panels included) nearest to the point.
-    virtual QRect screenArea(const QPoint &near) = 0;
+    // The whole screen (panels included) nearest to the point; the real
+    // screen's unless a service says otherwise.
+    virtual QRect screenArea(const QPoint &near);
     // A font dialog that also picks the text colour, started from `font` and
     // `color`; both take the chosen values on OK. False when cancelled.
     virtual bool chooseFont(QFont &font, QColor &color) = 0;
