@@ -622,8 +622,10 @@ void TForm1::Timer1Timer()
     restoreWindowState();
     formStateRestored_ = true;
 
-    const QRect area = Dialogs().workArea(frameGeometry().center());
-    if (area.width() >= 900 && width() < 900) {
+    // The whole screen decides, not its work area: a panel at the side does not
+    // keep the window narrow.
+    const QRect screen = Dialogs().screenArea(frameGeometry().center());
+    if (screen.width() >= 900 && width() < 900) {
         resize(900, height());
         QCoreApplication::processEvents();
     }

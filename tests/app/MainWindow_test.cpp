@@ -330,21 +330,25 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
     EXPECT_EQ(listItems(again->lb_sound), sounds);
 }
 
-TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheWorkAreaAllows)
+TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheScreenAllows)
 {
     struct Case {
-        int areaWidth;
+        int screenWidth;
+        int areaWidth; // a panel at the side narrows the work area only
         int windowWidth;
         int expected;
     };
-    for (const Case c : {Case{1920, 780, 900}, Case{899, 780, 780}, Case{1920, 1000, 1000}, Case{900, 899, 900}}) {
+    for (const Case c : {Case{1920, 1920, 780, 900}, Case{899, 899, 780, 780}, Case{1920, 1920, 1000, 1000},
+                         Case{900, 900, 899, 900}, Case{1024, 880, 780, 900}, Case{960, 850, 780, 900},
+                         Case{880, 880, 780, 780}}) {
+        TestDialogs().screen = QRect(0, 0, c.screenWidth, 1000);
         TestDialogs().area = QRect(0, 0, c.areaWidth, 1000);
         TForm1 form;
         form.InstallEngine = [] {};
         form.resize(c.windowWidth, 500);
         form.show();
         form.Timer1Timer();
-        EXPECT_EQ(form.width(), c.expected) << c.areaWidth << " " << c.windowWidth;
+        EXPECT_EQ(form.width(), c.expected) << c.screenWidth << " " << c.areaWidth << " " << c.windowWidth;
     }
 }
 
