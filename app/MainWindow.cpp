@@ -571,6 +571,14 @@ void TForm1::setUpDialogs()
     SaveDialog2 = request(QStringLiteral("*.mp4|*.mp4"), QStringLiteral("mp4"));
     SavePictureDialog1 = request(QStringLiteral("*.gif|*.gif"), QStringLiteral("gif"));
     OpenPictureDialog_gif = request(QStringLiteral("GIF Image (*.gif)|*.gif"), QStringLiteral("gif"));
+    // Each dialog remembers its own folder under its name.
+    const std::pair<FileDialogRequest *, const char *> names[] = {
+        {&OpenPictureDialog1, "OpenPictureDialog1"}, {&dlgOpen1, "dlgOpen1"},
+        {&dlgSave1, "dlgSave1"},                     {&SaveDialog1, "SaveDialog1"},
+        {&SaveDialog2, "SaveDialog2"},               {&SavePictureDialog1, "SavePictureDialog1"},
+        {&OpenPictureDialog_gif, "OpenPictureDialog_gif"}};
+    for (const auto &[dialog, name] : names)
+        dialog->name = QString::fromLatin1(name);
 }
 
 QString TForm1::SettingsPath() { return ProgramFolder() + SettingsFileName; }

@@ -7,6 +7,7 @@
 #include "app/OverlaySettings.h"
 #include "app/PreviewComposer.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileSearch.h"
 #include "common/MessagePump.h"
 #include "common/StopFlag.h"
@@ -232,11 +233,11 @@ void TForm1::btn_addClick()
 {
     switch (PageControl1->currentIndex()) {
     case PicturePage:
-        AppendItems(BitmapListBox, Dialogs().openFiles(OpenPictureDialog1));
+        AppendItems(BitmapListBox, OpenFilesRemembered(OpenPictureDialog1, SettingsPath()));
         Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
     case SoundPage:
-        AppendItems(lb_sound, Dialogs().openFiles(dlgOpen1));
+        AppendItems(lb_sound, OpenFilesRemembered(dlgOpen1, SettingsPath()));
         Panel5->setText(soundCountText(lb_sound->count()));
         TotalSoundDuration = 0;
         break;
@@ -430,7 +431,7 @@ void TForm1::ShowZoomPercent()
 
 void TForm1::pickPicture(ButtonEdit *field)
 {
-    const QStringList chosen = Dialogs().openFiles(OpenPictureDialog1);
+    const QStringList chosen = OpenFilesRemembered(OpenPictureDialog1, SettingsPath());
     if (chosen.isEmpty())
         return;
     field->setText(chosen.first());

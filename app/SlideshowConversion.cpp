@@ -9,6 +9,7 @@
 #include "app/RadioGroup.h"
 #include "app/ShootingTime.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
@@ -236,7 +237,7 @@ void TForm1::startConversion()
     // The output file.
     if (Run.StopClicked)
         return;
-    const QString output = Dialogs().saveFile(dlgSave1);
+    const QString output = SaveFileRemembered(dlgSave1, SettingsPath());
     if (output.isEmpty())
         return;
     const QString outputFolder = GetPathFolder(output);

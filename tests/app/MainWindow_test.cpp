@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -693,4 +694,38 @@ TEST_F(MainWindowTest, AfterAnEngineFailureAtStartThePictureListStillPreviews)
     form.Panel4->clear();
     form.e_x_t->setValue(33);
     EXPECT_FALSE(form.Panel4->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, FileDialogsOpenWhereTheyWereLastConfirmedAlsoAfterARestart)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QDir().mkpath(dir.file("照片"));
+    const QString picture = dir.file("照片/a.png");
+    ASSERT_TRUE(image.save(picture));
+    const QString sound = dir.write("音乐/s.mp3", "x");
+    {
+        auto form = start();
+        TestDialogs().openAnswers = {{picture}, {sound}};
+        form->PageControl1->setCurrentIndex(0);
+        form->btn_add->click();
+        form->PageControl1->setCurrentIndex(1);
+        form->btn_add->click();
+        ASSERT_EQ(TestDialogs().fileRequests.size(), 2u);
+        EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, QDir::homePath());
+        form->close();
+    }
+    TestDialogs().reset();
+    auto form = start();
+    form->PageControl1->setCurrentIndex(0);
+    form->btn_add->click();
+    form->e_frame->buttonClicked(); // the same picture dialog
+    form->PageControl1->setCurrentIndex(1);
+    form->btn_add->click();
+    const auto &requests = TestDialogs().fileRequests;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].initialFolder, dir.file("照片/"));
+    EXPECT_EQ(requests[1].initialFolder, dir.file("照片/"));
+    EXPECT_EQ(requests[2].initialFolder, dir.file("音乐/"));
+    EXPECT_EQ(requests[2].name, QStringLiteral("dlgOpen1"));
 }

@@ -302,12 +302,17 @@ TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
         {"v.avi", "mpeg4", "mp3", true},  {"v.wav", "", "pcm_s16le", true}, {"v.mp3", "", "mp3", true},
         {"v.3gp", "h263", "amr_nb", true}, {"V.MP4", "mpeg4", "mp2", true},
     };
+    bool first = true;
     for (const Case &c : cases) {
         TestDialogs().reset();
         TestDialogs().questionAnswers = {true};
         const QString path = output(c.name);
         convert();
         EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"}) << c.name;
+        // The output dialog opens where the last output went.
+        ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
+        EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, first ? QDir::homePath() : dir.file("out/")) << c.name;
+        first = false;
         const Probed p = probe(path);
         EXPECT_TRUE(p.ok) << c.name;
         EXPECT_EQ(p.videoCodec, c.video) << c.name;
