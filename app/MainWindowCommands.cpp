@@ -3,6 +3,7 @@
 #include "app/ImageView.h"
 #include "app/ListCommands.h"
 #include "app/OutputFrameSize.h"
+#include "app/OverlayFontField.h"
 #include "app/MainWindow.h"
 #include "app/OverlaySettings.h"
 #include "app/PreviewComposer.h"
@@ -440,14 +441,10 @@ void TForm1::pickPicture(ButtonEdit *field)
 
 void TForm1::pickFont(ButtonEdit *field)
 {
-    QFont font = field->font();
-    QColor color = field->palette().color(QPalette::Text);
+    auto [font, color] = FieldOverlayFont(field);
     if (!Dialogs().chooseFont(font, color))
         return;
-    field->setFont(font);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, color);
-    field->setPalette(palette);
+    SetFieldOverlayFont(field, font, color);
     BitmapListBoxClick();
 }
 

@@ -1,5 +1,6 @@
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/OverlayFontField.h"
 #include "app/PreviewComposer.h"
 #include "app/ShootingTime.h"
 
@@ -356,21 +357,21 @@ TEST_F(MainWindowCommandsTest, PickersFillTheFieldAndRefreshThePreview)
         QFont chosen(QStringLiteral("宋体"));
         chosen.setPixelSize(31);
         chosen.setItalic(true);
-        const QFont before = field->font();
-        const QColor beforeColor = field->palette().color(QPalette::Text);
+        const QFont before = FieldOverlayFont(field).font;
+        const QColor beforeColor = FieldOverlayFont(field).color;
         TestDialogs().fontAnswers = {{chosen, QColor(10, 20, 30)}};
         form->Panel4->clear();
         field->button()->click();
         ASSERT_FALSE(TestDialogs().fontRequests.empty());
         EXPECT_EQ(TestDialogs().fontRequests.back().first, before);
         EXPECT_EQ(TestDialogs().fontRequests.back().second, beforeColor);
-        EXPECT_EQ(field->font(), chosen);
-        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(10, 20, 30));
+        EXPECT_EQ(FieldOverlayFont(field).font, chosen);
+        EXPECT_EQ(FieldOverlayFont(field).color, QColor(10, 20, 30));
         EXPECT_FALSE(form->Panel4->text().isEmpty());
 
         form->Panel4->clear();
         field->button()->click(); // cancelled
-        EXPECT_EQ(field->font(), chosen);
+        EXPECT_EQ(FieldOverlayFont(field).font, chosen);
         EXPECT_TRUE(form->Panel4->text().isEmpty());
     }
 }
