@@ -37,6 +37,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -228,15 +229,37 @@ void TForm1::connectListCommands()
         if (auto *buttons = group->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly))
             connect(buttons, &QButtonGroup::idClicked, this, refresh);
     connect(ck_frame, &QCheckBox::clicked, this, refresh);
+
+    // Typed texts (the watermark text, the lyric sample) refresh the preview
+    // as the user types, at most a few times a second.
+    auto *typing = new QTimer(this);
+    typing->setObjectName(QStringLiteral("TypingPreviewTimer"));
+    typing->setSingleShot(true);
+    typing->setInterval(250);
+    connect(typing, &QTimer::timeout, this, [this, typing] {
+        if (PreviewBusy)
+            typing->start(); // a preview running now may have read the old text
+        else if (SettingsRefreshPreview())
+            BitmapListBoxClick();
+    });
+    for (ButtonEdit *field : {e_text, e_lrc})
+        connect(field, &QLineEdit::textChanged, typing, [typing] {
+            if (!typing->isActive())
+                typing->start();
+        });
 }
 
 void TForm1::btn_addClick()
 {
     switch (PageControl1->currentIndex()) {
-    case PicturePage:
+    case PicturePage: {
         AppendItems(BitmapListBox, OpenFilesRemembered(OpenPictureDialog1, SettingsPath()));
-        Panel4->setText(pictureCountText(BitmapListBox->count()));
+        const QString count = pictureCountText(BitmapListBox->count());
+        Panel4->setText(count);
+        refreshPreviewIfStale();
+        Panel4->setText(count);
         break;
+    }
     case SoundPage:
         AppendItems(lb_sound, OpenFilesRemembered(dlgOpen1, SettingsPath()));
         Panel5->setText(soundCountText(lb_sound->count()));
@@ -254,6 +277,8 @@ void TForm1::b_delClick()
             return;
         }
         DeleteSelected(BitmapListBox);
+        Panel4->setText(pictureCountText(BitmapListBox->count()));
+        refreshPreviewIfStale();
         Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
     case SoundPage:
@@ -289,6 +314,8 @@ void TForm1::moveSelected(bool up)
         return;
     }
     up ? MoveSelectedUp(list) : MoveSelectedDown(list);
+    if (list == BitmapListBox)
+        refreshPreviewIfStale();
 }
 
 void TForm1::btn5Click() { moveSelected(true); }
@@ -299,6 +326,7 @@ void TForm1::btn1Click()
     switch (PageControl1->currentIndex()) {
     case PicturePage:
         BitmapListBox->clear();
+        clearPreview();
         Panel4->setText(QStringLiteral("共0张图片"));
         break;
     case SoundPage:
@@ -358,6 +386,10 @@ void TForm1::btn8Click()
         throw;
     }
     finish();
+    if (pictures) {
+        refreshPreviewIfStale();
+        Panel4->setText(pictureCountText(list->count()));
+    }
 }
 
 void TForm1::N11Click()
@@ -367,6 +399,7 @@ void TForm1::N11Click()
         return;
     }
     MoveCurrentToFirst(BitmapListBox);
+    refreshPreviewIfStale();
 }
 
 void TForm1::rotateSelectedPictures(double angle)
@@ -470,8 +503,10 @@ void TForm1::BitmapListBoxClick()
     } clearBusy{PreviewBusy};
 
     Panel4->setText(QStringLiteral("图像大小:"));
-    if (BitmapListBox->count() == 0)
+    if (BitmapListBox->count() == 0) {
+        clearPreview();
         return;
+    }
     if (BitmapListBox->currentRow() < 0)
         BitmapListBox->setCurrentRow(0);
     const int index = BitmapListBox->currentRow();
@@ -481,7 +516,18 @@ void TForm1::BitmapListBoxClick()
     request.firstPicturePath = BitmapListBox->item(0)->text();
     request.size = ReadOutputSizeSettings(*this);
     request.overlays = ReadOverlaySettings(*this);
-    const PreviewFrame preview = ComposePreview(request);
+    // What this preview is of; list commands show it again only when that changes.
+    previewPicture_ = request.picturePath;
+    previewFirstPicture_ = request.firstPicturePath;
+    PreviewFrame preview;
+    try {
+        preview = ComposePreview(request);
+    } catch (...) {
+        // The picture before must not stand in for one that failed.
+        ImgView1->setBitmap(QImage());
+        pnl5->clear();
+        throw;
+    }
     e_time->setToolTip(preview.shootingTime);
     ImgView1->setBitmap(preview.frame);
     ImgView1->fit();
@@ -496,6 +542,26 @@ void TForm1::BitmapListBoxClick()
     }
     Panel4->setText(PreviewStatusText(BitmapListBox->count(), TotalSoundDuration, e_delay->value(), index,
                                       preview.pictureSize, preview.outputSize));
+}
+
+void TForm1::refreshPreviewIfStale()
+{
+    if (BitmapListBox->count() == 0) {
+        clearPreview();
+        return;
+    }
+    const QListWidgetItem *current = BitmapListBox->currentItem();
+    if (!current || current->text() != previewPicture_ || BitmapListBox->item(0)->text() != previewFirstPicture_)
+        BitmapListBoxClick();
+}
+
+void TForm1::clearPreview()
+{
+    previewPicture_.clear();
+    previewFirstPicture_.clear();
+    ImgView1->setBitmap(QImage());
+    e_time->setToolTip(QString());
+    pnl5->clear();
 }
 
 void TForm1::Label19Click() { PopupMenu2->popup(QCursor::pos()); }
