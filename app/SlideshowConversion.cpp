@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
+#include "app/PictureCheck.h"
 #include "app/RadioGroup.h"
 #include "app/ShootingTime.h"
 
@@ -225,6 +226,7 @@ void TForm1::startConversion()
         }
         soundSeconds = info.Duration / 1000000;
         slotCount = SoundSlotCount(info.Duration, e_delay->value());
+        CheckPicturesReadable(pictures, qsizetype(std::min<int64_t>(slotCount.used, pictures.size())));
         if (!Dialogs().askOkCancel(QStringLiteral("共有") + QString::number(pictures.size()) +
                                        QStringLiteral("个图片,实际需要") + QString::number(slotCount.shown) +
                                        QStringLiteral("个,继续?"),
@@ -233,6 +235,8 @@ void TForm1::startConversion()
     }
     if (slotCount.used > std::numeric_limits<int>::max())
         throw QxError(QStringLiteral("声音文件过长!\r\n") + soundtrack);
+    if (soundtrack.isEmpty())
+        CheckPicturesReadable(pictures, pictures.size());
 
     // The output file.
     if (Run.StopClicked)

@@ -493,6 +493,50 @@ TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
     EXPECT_FALSE(QFile::exists(path)); // no half-written video
 }
 
+TEST_F(SlideshowTest, AnUnreadablePictureIsRefusedBeforeEncodingStarts)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes; // of the third picture
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"junk", "not a picture at all", "文件不是合法的图像文件!"},
+        {"png signature only", QByteArray("\x89PNG\r\n\x1a\n", 8), "文件不是合法的图像文件!"},
+        {"missing", {}, "文件不存在!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm();
+        TestDialogs().reset();
+        const QString third = dir.file(QStringLiteral("bad/3-%1.png").arg(&c - cases));
+        if (!c.bytes.isEmpty())
+            dir.write(QStringLiteral("bad/3-%1.png").arg(&c - cases), c.bytes);
+        form->BitmapListBox->item(2)->setText(third);
+        const QString path = output("early.mp4");
+        convert();
+        ASSERT_EQ(TestDialogs().messages.size(), 1);
+        EXPECT_TRUE(TestDialogs().messages[0].startsWith(QString::fromUtf8(c.reason))) << TestDialogs().messages[0].toStdString();
+        EXPECT_TRUE(TestDialogs().messages[0].endsWith(third)) << TestDialogs().messages[0].toStdString();
+        EXPECT_TRUE(TestDialogs().fileRequests.empty()); // refused before the output was asked for
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(form->b_do->text(), "转换");
+    }
+}
+
+TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
+{
+    // One second of sound at 500 ms a picture: slots for the first three only.
+    form->BitmapListBox->addItem(dir.write("4.png", "not a picture"));
+    form->lb_sound->addItem(makeSound(dir.file("s.wav"), 1.0));
+    form->e_delay->setValue(500);
+    TestDialogs().questionAnswers = {true};
+    const QString path = output("fourth.mp4");
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_TRUE(QFile::exists(path));
+}
+
 TEST_F(SlideshowTest, EffectClipsAreNotMadeYet)
 {
     form->ck_image->setChecked(true);
