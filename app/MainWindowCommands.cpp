@@ -11,6 +11,7 @@
 #include "common/DialogFolders.h"
 #include "common/FileSearch.h"
 #include "common/MessagePump.h"
+#include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
@@ -151,8 +152,13 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
 void TForm1::connectListCommands()
 {
     auto *probe = new ProbeEncoder(this);
-    ProbeMedia = [this, probe](const QString &path, TMultiMediaInfo &info) {
-        GetMultiMediaInfo(probe->encoder(), path, info);
+    ProbeMedia = [probe](const QString &path, TMultiMediaInfo &info) {
+        try {
+            GetMultiMediaInfo(probe->encoder(), path, info);
+        } catch (const QxError &e) {
+            // The lines that explain it, not FFmpeg's whole log.
+            throw QxError(ShortErrorText(e.message()));
+        }
     };
 
     connect(btn_add, &QToolButton::clicked, this, &TForm1::btn_addClick);

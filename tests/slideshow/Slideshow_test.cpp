@@ -537,6 +537,32 @@ TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
     EXPECT_TRUE(QFile::exists(path));
 }
 
+TEST_F(SlideshowTest, AnEncoderErrorIsShownByTheLinesThatExplainItNotTheWholeLog)
+{
+    // A playlist named as a sound file: FFmpeg's log of it lists every demuxer.
+    const QString other = makeSound(dir.file("other.wav"), 1.0);
+    const QString playlist = dir.write("list.mp3", ("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + other + "\n#EXT-X-ENDLIST\n").toUtf8());
+    form->lb_sound->addItem(playlist);
+    output("playlist.mp4");
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    const QString shown = TestDialogs().messages[0];
+    EXPECT_TRUE(shown.startsWith("文件打开失败!\r\n" + playlist + "\r\n")) << shown.toStdString();
+    EXPECT_LE(shown.split("\r\n").size(), 4) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("aac,")) << shown.toStdString();
+    EXPECT_TRUE(form->FFEncoder->LastErrorMessage().contains("aac,")); // the whole log stays there
+    EXPECT_TRUE(TestDialogs().fileRequests.empty());
+
+    // The preview's sound probe says it the same way.
+    form->TotalSoundDuration = 0;
+    try {
+        form->BitmapListBoxClick();
+        ADD_FAILURE() << "the preview probed the playlist without error";
+    } catch (const QxError &e) {
+        EXPECT_EQ(e.message(), shown);
+    }
+}
+
 TEST_F(SlideshowTest, EffectClipsAreNotMadeYet)
 {
     form->ck_image->setChecked(true);
