@@ -258,14 +258,11 @@ void TForm1::connectListCommands()
 void TForm1::btn_addClick()
 {
     switch (PageControl1->currentIndex()) {
-    case PicturePage: {
+    case PicturePage:
         AppendItems(BitmapListBox, OpenFilesRemembered(OpenPictureDialog1, SettingsPath()));
-        const QString count = pictureCountText(BitmapListBox->count());
-        Panel4->setText(count);
         refreshPreviewIfStale();
-        Panel4->setText(count);
+        Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
-    }
     case SoundPage:
         AppendItems(lb_sound, OpenFilesRemembered(dlgOpen1, SettingsPath()));
         Panel5->setText(soundCountText(lb_sound->count()));
@@ -283,7 +280,6 @@ void TForm1::b_delClick()
             return;
         }
         DeleteSelected(BitmapListBox);
-        Panel4->setText(pictureCountText(BitmapListBox->count()));
         refreshPreviewIfStale();
         Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
