@@ -24,18 +24,31 @@ QString cut(const QString &line)
     return line.size() <= LongestLine ? line : line.left(LongestLine) + QStringLiteral("…");
 }
 
+// A line of FFmpeg's log ("[hls @ 0x55b1] ..."), as opposed to the program's
+// own message lines.
+bool isLogLine(const QString &line)
+{
+    return line.startsWith(u'[');
+}
+
 } // namespace
 
 QString ShortErrorText(const QString &text)
 {
     static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r|\n"));
     QStringList kept;
+    bool named = false;
     for (const QString &raw : text.split(lineEnd)) {
         const QString line = raw.trimmed();
         if (line.isEmpty())
             continue;
+        // After the reason, the message's own lines (a file's path) still
+        // belong to it; FFmpeg's log does not.
+        if (named && isLogLine(line))
+            break;
         kept << cut(line);
-        if (namesTheError(line) || kept.size() == MostLines)
+        named = named || namesTheError(line);
+        if (kept.size() == MostLines)
             break;
     }
     return kept.join(QStringLiteral("\r\n"));

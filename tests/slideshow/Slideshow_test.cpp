@@ -488,6 +488,7 @@ TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
     convert();
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("生成失败!\r\n")) << TestDialogs().messages[0].toStdString();
+    EXPECT_TRUE(TestDialogs().messages[0].contains(green)) << TestDialogs().messages[0].toStdString();
     EXPECT_FALSE(TestDialogs().messages[0].contains("生成完毕"));
     EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_FALSE(QFile::exists(path)); // no half-written video
