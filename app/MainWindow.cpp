@@ -12,6 +12,7 @@
 #include "common/FastIniFile.h"
 #include "common/FontText.h"
 #include "common/FormState.h"
+#include "common/Paths.h"
 #include "common/StopFlag.h"
 #include "platform/Application.h"
 #include "platform/ButtonEdit.h"
@@ -607,9 +608,11 @@ void TForm1::FormShow()
     Panel1->setText(QStringLiteral("就绪"));
 
     BitmapListBox->clear();
-    BitmapListBox->addItems(LoadListFile(ImageListPath()));
+    // Until the program's folder holds lists of its own, those beside the
+    // executable are read (see ProgramFileToRead).
+    BitmapListBox->addItems(LoadListFile(ProgramFileToRead(QStringLiteral("imagelist.txt"))));
     lb_sound->clear();
-    lb_sound->addItems(LoadListFile(SoundListPath()));
+    lb_sound->addItems(LoadListFile(ProgramFileToRead(QStringLiteral("soundlist.txt"))));
 
     loadFonts();
 
@@ -726,7 +729,7 @@ void TForm1::restoreWindowState()
         bool &flag;
         ~Restoring() { flag = false; }
     } restoring{restoringState_};
-    LoadFormState(this, SettingsPath(), NotStoredTag);
+    LoadFormState(this, ProgramFileToRead(SettingsFileName), NotStoredTag);
     // The splitter owns the settings area's height; hand it the restored one.
     const int total = settingsSplitter_->height();
     const int settings = SizePanel2->height();
@@ -746,7 +749,7 @@ QList<std::pair<QString, ButtonEdit *>> TForm1::overlayFontFields() const
 
 void TForm1::loadFonts()
 {
-    TIniFile ini(SettingsPath());
+    TIniFile ini(ProgramFileToRead(SettingsFileName));
     for (const auto &[section, field] : overlayFontFields()) {
         const QString text = ini.ReadString(section, QStringLiteral("font"), {});
         auto [font, color] = FieldOverlayFont(field);

@@ -4,6 +4,7 @@
 #include "common/FileUtils.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ QList<OverlayLayer> PreviewOverlayLayers(const FrameOverlaySettings &s, QSize fr
         layers << OverlayLayer::Mask(mask);
     }
     const QString watermarkPath = TrimBlanks(s.watermarkPath);
-    if (!watermarkPath.isEmpty() && QFileInfo(watermarkPath).isFile()) {
+    if (IsRegularFile(watermarkPath)) {
         QImage watermark;
         LoadPictureFile(watermarkPath, watermark);
         ScaleBitmap(watermark, s.watermarkPercent / 100.0);

@@ -2,6 +2,7 @@
 
 #include "common/FileUtils.h"
 #include "platform/ExifMetadata.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QFile>
@@ -46,7 +47,7 @@ QString EarlierFileTime(const QString &created, const QString &lastWritten)
 
 QString GetShootingTime(const QString &fileName)
 {
-    if (!QFileInfo(fileName).isFile())
+    if (!IsRegularFile(fileName))
         return {};
     const QString exif = ShootingTimeFromExif(ExifDateTime(fileName));
     if (!exif.isEmpty())

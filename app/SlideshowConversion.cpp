@@ -14,6 +14,7 @@
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
+#include "common/SameFile.h"
 #include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
@@ -24,6 +25,7 @@
 #include "compose/Pictures.h"
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 #include "platform/TranscoderAccess.h"
 
@@ -60,7 +62,7 @@ QStringList itemsOf(const QListWidget *list)
 
 bool isFile(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 int clampToInt(int64_t value)
@@ -268,6 +270,21 @@ void TForm1::startConversion()
         PumpMessages();
         if (GetPathKind(outputFolder) != 2) {
             ShowMessageBox(QStringLiteral("输出目录不能被建立!"));
+            return;
+        }
+    }
+    // The existing output is deleted next: never when it is one of the inputs.
+    {
+        const FrameOverlaySettings inputs = ReadOverlaySettings(*this);
+        QStringList used = pictures + sounds;
+        used << soundtrack;
+        if (ck_frame->isChecked())
+            used << TrimBlanks(inputs.maskPath);
+        if (RadioGroupIndex(rg_image) != NoPosition)
+            used << TrimBlanks(inputs.watermarkPath);
+        const QString clash = FindSameFile(output, used);
+        if (!clash.isEmpty()) {
+            ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
             return;
         }
     }

@@ -20,7 +20,8 @@ void pumpInGuiThread()
         PumpMessages();
 }
 
-void installOnce(TEngineHost *encoder, QString &folder, const TEngineStoreFactory &makeStore)
+// With rewriteAll every library is written whatever the folder holds.
+void installOnce(TEngineHost *encoder, QString &folder, const TEngineStoreFactory &makeStore, bool rewriteAll)
 {
     pumpInGuiThread();
     folder = EngineFolder();
@@ -38,7 +39,7 @@ void installOnce(TEngineHost *encoder, QString &folder, const TEngineStoreFactor
         EnsurePrivateFolder(folder);
         for (TQxStoreFile *file : store->StoreFiles()) {
             const QString path = folder + file->DataFile();
-            if (file->NeedsWrite(path))
+            if (rewriteAll || file->NeedsWrite(path))
                 file->WriteOut(path);
         }
         if (encoder && !encoder->LibrariesLoaded() && !encoder->LoadLibraries(folder))
@@ -61,9 +62,11 @@ void SetEngineInstalled(bool installed)
 void InstallEngineLibraries(TEngineHost *encoder, QString &folder, const TEngineStoreFactory &makeStore)
 {
     try {
-        installOnce(encoder, folder, makeStore);
+        installOnce(encoder, folder, makeStore, false);
     } catch (const std::exception &) {
-        installOnce(encoder, folder, makeStore);
+        // A library can be damaged in a way no check finds before loading it:
+        // the retry writes them all again.
+        installOnce(encoder, folder, makeStore, true);
     }
 }
 

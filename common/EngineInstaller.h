@@ -18,7 +18,8 @@ void SetEngineInstalled(bool installed);
 // then has Encoder load them from there (Encoder may be null: the libraries
 // are then written but not loaded). Folder receives the engine folder. One
 // failed attempt is retried once; the second failure raises, a failed load
-// with "ffmpeg初始化失败!\r\n" + the encoder's last-error text. Returns at once
+// with "ffmpeg初始化失败!\r\n" + the encoder's last-error text. The retry
+// writes every library again, whatever the folder holds. Returns at once
 // when the libraries are loaded already or an installation completed.
 void InstallEngineLibraries(TEngineHost *encoder, QString &folder);
 

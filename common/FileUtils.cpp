@@ -1,5 +1,7 @@
 #include "common/FileUtils.h"
 
+#include "platform/RegularFile.h"
+
 #include "common/MessagePump.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
@@ -57,8 +59,7 @@ bool isNonFolderEntry(const QString &path)
 
 bool isRegularFile(const QString &path)
 {
-    struct stat st;
-    return statPath(path, st) && S_ISREG(st.st_mode);
+    return IsRegularFile(path);
 }
 
 QString makePrivateFolder()

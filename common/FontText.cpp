@@ -14,7 +14,10 @@ constexpr int FontPixelsPerInch = 96;
 constexpr int Gb2312Charset = 134;
 constexpr int FixedPitch = 2;
 constexpr int FieldsLength = 32;
-constexpr int LargestPixelSize = 32767;
+// The font dialog offers sizes up to 512 points: 683 pixels at 96 pixels per
+// inch. A larger size can only come from a damaged settings file, and would
+// make every text bitmap and glyph of that font enormous.
+constexpr int LargestPixelSize = 683;
 
 enum StyleBit { Bold = 1, Italic = 2, Underline = 4, StrikeOut = 8 };
 

@@ -19,7 +19,8 @@
 QString FontToText(const QFont &font, const QColor &color);
 
 // Applies a font text to a font and its colour. A text of 32 characters or
-// fewer, or one with any bad field, changes nothing and returns false. The
+// fewer, or one with any bad field or a size above the font dialog's 683
+// pixels (512 points), changes nothing and returns false. The
 // pixel size comes from a negative height, otherwise from the point size.
 // A system colour becomes the palette's window-text colour.
 bool TextToFont(const QString &text, QFont &font, QColor &color);

@@ -1,7 +1,10 @@
 #include "common/Paths.h"
 
 #include "platform/Folders.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
+
+#include <QFileInfo>
 
 namespace {
 QString trimmedName(const QString &path)
@@ -13,6 +16,15 @@ QString trimmedName(const QString &path)
 QString GetAppFolder()
 {
     return ProgramFolder();
+}
+
+QString ProgramFileToRead(const QString &name)
+{
+    const QString own = ProgramFolder() + name;
+    if (QFileInfo::exists(own))
+        return own;
+    const QString beside = ExecutableFolder() + name;
+    return beside != own && IsRegularFile(beside) ? beside : own;
 }
 
 QString GetPathFileName(const QString &path)

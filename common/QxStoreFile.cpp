@@ -1,19 +1,23 @@
 #include "common/QxStoreFile.h"
 
+#include "common/FileChecksum.h"
+#include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "common/StoreVersionFile.h"
 #include "common/ZlibInflate.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/Text.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QThread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 constexpr int HeaderSize = 4;
@@ -48,13 +52,18 @@ void checkLength(qint64 n, const QByteArray &data, const QString &name)
         throw QxError(QStringLiteral("存储数据损坏!\r\n") + name);
 }
 
-bool isRegularFile(const QString &path, qint64 &size)
+// Whatever is in the file's place that is not a regular file (a link, a
+// pipe, a device, a folder) is removed, so the new file is written as a
+// file of its own and never through a link into another one.
+void removeNonRegularEntry(const QString &path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    size = st.st_size;
-    return true;
+    const QByteArray native = QFile::encodeName(path);
+    if (::lstat(native.constData(), &st) != 0 || S_ISREG(st.st_mode))
+        return;
+    const bool removed = S_ISDIR(st.st_mode) ? DeleteFolder(path, false) : ::unlink(native.constData()) == 0;
+    if (!removed)
+        throw QxError(QStringLiteral("文件删除失败\r\n") + path);
 }
 
 // Streams the expanded data into Sink.
@@ -85,10 +94,12 @@ qint64 TQxStoreFile::StoredLength() const
 
 bool TQxStoreFile::NeedsWrite(const QString &path) const
 {
-    // A missing or wrong-sized file is written whatever the version file says
-    // (a library deleted by hand would otherwise never come back).
+    // A missing, wrong-sized or damaged file is written whatever the version
+    // file says (a library deleted or damaged by hand would otherwise never
+    // come back). Anything but a regular file in its place (a link, a pipe)
+    // counts as missing: it is replaced, never followed.
     qint64 size = 0;
-    if (!isRegularFile(path, size))
+    if (!IsRegularFileEntry(path, size))
         return true;
     try {
         if (size != StoredLength())
@@ -97,7 +108,10 @@ bool TQxStoreFile::NeedsWrite(const QString &path) const
         if (!QFileInfo::exists(iniPath))
             return true;
         const QString recorded = TrimBlanks(ReadStoreVersion(iniPath, dataFile_));
-        return recorded.isEmpty() || PadStoreVersion(recorded) < PadStoreVersion(SoftVer);
+        if (recorded.isEmpty() || PadStoreVersion(recorded) < PadStoreVersion(SoftVer))
+            return true;
+        const QString checksum = TrimBlanks(ReadStoreChecksum(iniPath, dataFile_));
+        return checksum.isEmpty() || FileChecksumText(path) != checksum;
     } catch (const std::exception &) {
         return true;
     }
@@ -113,17 +127,17 @@ void TQxStoreFile::WriteOut(const QString &path) const
     }
 
     const qint64 length = StoredLength();
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + file.errorString());
-    expand(fileData_, length, [&](const char *data, qint64 size) {
-        if (file.write(data, size) != size)
-            throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + file.errorString());
+    removeNonRegularEntry(path);
+    TChecksum64 checksum;
+    WriteFileAtomically(path, [&](const TFileSink &sink) {
+        expand(fileData_, length, [&](const char *data, qint64 size) {
+            checksum.Add(data, size);
+            sink(data, size);
+        });
     });
-    if (!file.commit())
-        throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + file.errorString());
 
-    WriteStoreVersion(folder + QLatin1String(StoreVersionFileName), dataFile_, PadStoreVersion(SoftVer));
+    WriteStoreRecord(folder + QLatin1String(StoreVersionFileName), dataFile_, PadStoreVersion(SoftVer),
+                     ChecksumText(checksum.Value()));
     pumpInGuiThread();
 }
 

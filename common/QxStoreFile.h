@@ -28,14 +28,17 @@ public:
     qint64 StoredLength() const;
 
     // Whether the file at Path has to be (re)written from this data: when it
-    // is missing, its size differs from the stored length, or the version
-    // recorded beside it is older than SoftVer or unreadable.
+    // is missing or not a regular file (links are not followed), its size
+    // differs from the stored length, the version recorded beside it is older
+    // than SoftVer or unreadable, or its bytes do not match the checksum
+    // recorded when it was written.
     bool NeedsWrite(const QString &path) const;
 
     // Expands the data into the file at Path (through a temporary file and a
-    // rename), then records the padded SoftVer in the version file. Raises
-    // QxError when the data is damaged or a file cannot be written; the
-    // version is then not recorded.
+    // rename; a link or other entry in its place is removed, never written
+    // through), then records the padded SoftVer and the file's checksum in the
+    // version file. Raises QxError when the data is damaged or a file cannot
+    // be written; the version is then not recorded.
     void WriteOut(const QString &path) const;
 
 private:

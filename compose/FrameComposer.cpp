@@ -4,6 +4,7 @@
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "compose/TextOverlay.h"
+#include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QFileInfo>
@@ -15,7 +16,7 @@ namespace {
 
 bool fileExists(const QString &path)
 {
-    return !path.isEmpty() && QFileInfo(path).isFile();
+    return IsRegularFile(path);
 }
 
 // Copies the rows of a 24-bit picture into a 24-bit target of the same size.
@@ -121,7 +122,8 @@ void TFrameComposer::addText(QList<OverlayLayer> &layers)
     if (TrimBlanks(settings_.text).isEmpty())
         return;
     if (TextBitmap.width() == 0 || TextBitmap.height() == 0)
-        RenderTextBitmap(TextBitmap, settings_.textFont.font, settings_.textFont.color, settings_.text);
+        RenderTextBitmap(TextBitmap, settings_.textFont.font, settings_.textFont.color, settings_.text,
+                         settings_.frameSize);
     layers << OverlayLayer::Bitmap(TextBitmap, settings_.textPlace);
 }
 
@@ -134,7 +136,7 @@ void TFrameComposer::addLyric(QList<OverlayLayer> &layers, int frameNumber)
         return;
     // A line stays on for many frames; it is drawn again only when it changes.
     if (line != lyricText_ || LyricBitmap.isNull()) {
-        RenderTextBitmap(LyricBitmap, settings_.lyricFont.font, settings_.lyricFont.color, line);
+        RenderTextBitmap(LyricBitmap, settings_.lyricFont.font, settings_.lyricFont.color, line, settings_.frameSize);
         lyricText_ = line;
     }
     layers << OverlayLayer::Bitmap(LyricBitmap, settings_.lyricPlace);

@@ -1,5 +1,7 @@
 #include "compose/MediaProbe.h"
 
+#include "platform/RegularFile.h"
+
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
@@ -35,10 +37,10 @@ bool GetMultiMediaInfo(TMediaProbeAccess &encoder, const QString &path, TMultiMe
     info = TMultiMediaInfo();
 
     // Only regular files: opening a FIFO or a device could wait forever.
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    qint64 size = 0;
+    if (!IsRegularFile(path, size))
         fail(info, QStringLiteral("文件不存在!\r\n") + path);
-    if (st.st_size == 0)
+    if (size == 0)
         fail(info, QStringLiteral("文件为空!\r\n") + path);
 
     QString probePath = path;

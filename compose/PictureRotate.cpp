@@ -1,5 +1,7 @@
 #include "compose/PictureRotate.h"
 
+#include "common/FileUtils.h"
+#include "common/Paths.h"
 #include "compose/Pictures.h"
 #include "platform/Error.h"
 #include "platform/ExifMetadata.h"
@@ -31,12 +33,21 @@ QByteArray ReadWholeFile(const QString &path)
     return file.readAll();
 }
 
+// Formats whose files hold an alpha channel; others get the picture over white.
+bool KeepsAlpha(const QString &path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    return ext == QLatin1String("png") || ext == QLatin1String("tif") || ext == QLatin1String("tiff")
+        || ext == QLatin1String("webp");
+}
+
 } // namespace
 
 void RotatePictureFile(const QString &source, bool rotateThumbnail, const QString &target, double angle,
                        const QColor &background)
 {
     const QString out = target.isEmpty() ? source : target;
+    const QFileInfo sourceInfo(source); // its times before it is read
 
     // Rotating keeps one image; the others of an animation or a multi-page
     // file would be lost, so such files are left alone.
@@ -45,11 +56,13 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
         throw QxError(QStringLiteral("文件中有%1幅图像，旋转后只能保存一幅，已取消旋转!\r\n").arg(count) + source);
 
     QImage picture;
-    const float dpi = LoadPictureFrameImaging(source, picture, 0);
+    const float dpi = LoadPictureFrameImaging(source, picture, 0, true);
     const QByteArray sourceBytes = ReadWholeFile(source);
     ExifMetadata exif = ExifMetadata::fromJpeg(sourceBytes);
 
     QImage rotated = RotateImage(picture, angle, background);
+    if (rotated.hasAlphaChannel() && !KeepsAlpha(out))
+        rotated = FlattenOverWhite(rotated);
     SetBitmapDpi(rotated, dpi);
 
     if (rotateThumbnail && !exif.isEmpty()) {
@@ -68,8 +81,21 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
     }
     if (IsJpegName(out) && !exif.isEmpty())
         bytes = exif.embedInJpeg(bytes);
-    QDir().mkpath(QFileInfo(out).path()); // a folder that cannot be made fails the write
-    WriteFileAtomically(out, bytes);
+    const QString folder = GetPathFolder(out);
+    if (!folder.isEmpty() && !CheckFolderExists(folder))
+        throw QxError(QStringLiteral("文件夹创建失败!\r\n") + folder);
+    // A picture rotated in place keeps its times: without an EXIF date its
+    // shooting time is the earlier of its creation and last-write times, and
+    // the new file's creation time is now, so the last-write time takes the
+    // earlier of the two.
+    TFileTimes times;
+    if (out == source) {
+        times.accessed = sourceInfo.lastRead();
+        times.modified = sourceInfo.lastModified();
+        if (sourceInfo.birthTime().isValid() && sourceInfo.birthTime() < times.modified)
+            times.modified = sourceInfo.birthTime();
+    }
+    WriteFileAtomically(out, bytes, out == source ? &times : nullptr);
 }
 
 bool CopyThumbnailBitmap(const QImage *thumbnail, QImage *bitmap)

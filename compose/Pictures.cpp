@@ -35,7 +35,7 @@ void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int i
     bitmap = reader.readFrame(index, dpi);
 }
 
-float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index)
+float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index, bool keepAlpha)
 {
     const int count = GetPictureFrameCount(path);
     if (index < 0)
@@ -44,7 +44,7 @@ float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index)
         throw QxError(QStringLiteral("图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
     float dpi = 0;
     try {
-        bitmap = ImagingLoadImage(path, index, dpi);
+        bitmap = ImagingLoadImage(path, index, dpi, keepAlpha);
     } catch (const std::exception &e) {
         throw QxError(QStringLiteral("文件不是合法的图像文件!") + ExceptionMessage(e) + "\r\n" + path);
     }
@@ -53,7 +53,7 @@ float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index)
 
 int GetPictureFrameCount(const QString &path)
 {
-    if (!QFileInfo(path).isFile())
+    if (!QFileInfo::exists(path))
         throw QxError(QStringLiteral("文件不存在!") + path);
     int count = 0;
     QString detail;

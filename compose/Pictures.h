@@ -18,8 +18,10 @@ void LoadPictureFile(const QString &path, QImage &bitmap,
 // pixels over white); `dpi` receives its resolution.
 void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index);
 
-// Loads image `index` through the imaging layer (24-bit); returns its resolution.
-float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index);
+// Loads image `index` through the imaging layer (24-bit; with `keepAlpha` a
+// picture with transparency comes as 32-bit with its alpha); returns its
+// resolution.
+float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index, bool keepAlpha = false);
 
 // Number of images in the file (at least 1); raises when there is no file or
 // it is not a picture.

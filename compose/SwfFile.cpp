@@ -2,22 +2,15 @@
 
 #include "common/ZlibInflate.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
-
-#include <sys/stat.h>
 
 namespace {
 // Inflating more than this, or more than this ratio of the file's size, is
 // taken for a damaged length field, not a request for a giant file.
 constexpr qint64 MaxInflatedBody = qint64(1) << 30;
 constexpr qint64 MaxInflateRatio = 1000;
-
-bool isRegularFile(const QString &path)
-{
-    struct stat st {};
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
 
 [[noreturn]] void raiseDamaged(const QString &source)
 {
@@ -28,7 +21,7 @@ bool isRegularFile(const QString &path)
 int GetSwfKind(const QString &path)
 {
     // Never open a FIFO or a device: reading one could wait forever.
-    if (!isRegularFile(path))
+    if (!IsRegularFile(path))
         return 0;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -45,7 +38,7 @@ int GetSwfKind(const QString &path)
 
 void InflateSwf(const QString &source, const QString &target)
 {
-    if (!isRegularFile(source))
+    if (!IsRegularFile(source))
         throw QxError(QStringLiteral("文件打开失败!\r\n") + source);
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))

@@ -1,6 +1,7 @@
 #include "compose/TextOverlay.h"
 
 #include "compose/OverlayPosition.h"
+#include "platform/Error.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -10,6 +11,31 @@
 
 namespace {
 
+// Characters drawn beyond the visible width, so the shaping of the last
+// visible ones does not change.
+constexpr int ExtraCharacters = 8;
+
+// The start of Text that reaches `width` pixels, with a few characters more;
+// the whole text when it is narrower. Drawing a line of hundreds of thousands
+// of characters would take long and overflow the rasterizer's coordinates.
+QString visiblePart(const QString &text, const QFontMetrics &metrics, qint64 width)
+{
+    qint64 advance = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (advance > width) {
+            qsizetype end = std::min(text.size(), i + ExtraCharacters);
+            if (end < text.size() && text.at(end).isLowSurrogate())
+                ++end;
+            return text.left(end);
+        }
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        advance += pair ? metrics.horizontalAdvance(text.mid(i, 2)) : metrics.horizontalAdvance(text.at(i));
+        if (pair)
+            ++i;
+    }
+    return text;
+}
+
 void drawLine(QImage &target, const QFont &font, const QColor &color, const QString &text, QPoint topLeft)
 {
     QPainter painter(&target);
@@ -17,7 +43,8 @@ void drawLine(QImage &target, const QFont &font, const QColor &color, const QStr
     painter.setFont(font);
     painter.setPen(color);
     const QFontMetrics metrics(font);
-    painter.drawText(topLeft.x(), topLeft.y() + metrics.ascent(), text);
+    const QString shown = visiblePart(text, metrics, qint64(target.width()) - std::min(topLeft.x(), 0));
+    painter.drawText(topLeft.x(), topLeft.y() + metrics.ascent(), shown);
 }
 
 } // namespace
@@ -49,11 +76,17 @@ void DrawTextAt(QImage &target, const QFont &font, const QColor &color, const QS
         drawLine(target, sized, color, text, *origin);
 }
 
-void RenderTextBitmap(QImage &target, const QFont &font, const QColor &color, const QString &text)
+void RenderTextBitmap(QImage &target, const QFont &font, const QColor &color, const QString &text,
+                      const QSize &limit)
 {
     const QFont sized = PixelSizedFont(font);
     const QSize extent = TextExtent(sized, text);
-    target = QImage(extent.width() + 2, extent.height() + 2, QImage::Format_BGR888);
+    QSize size(extent.width() + 2, extent.height() + 2);
+    if (limit.isValid())
+        size = size.boundedTo(limit.expandedTo(QSize(1, 1)));
+    target = QImage(size, QImage::Format_BGR888);
+    if (target.isNull())
+        throw QxError(QStringLiteral("文字图片生成失败!(%1×%2像素)").arg(size.width()).arg(size.height()));
     target.fill(Qt::white);
     QFont plain = sized;
     plain.setBold(false);

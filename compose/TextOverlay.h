@@ -23,4 +23,8 @@ void DrawTextAt(QImage &target, const QFont &font, const QColor &color, const QS
 // the text drawn at (0, 0) in the colour. The size is measured with the font
 // as given, bold included, but the text is drawn without bold (italic,
 // underline and strike-out stay), so a bold font leaves white space at the right.
-void RenderTextBitmap(QImage &target, const QFont &font, const QColor &color, const QString &text);
+// With a valid `limit` (the frame the bitmap goes onto) the bitmap is cut to
+// it: no more of a long text is rendered than a frame can show. Raises
+// QxError when the bitmap cannot be made.
+void RenderTextBitmap(QImage &target, const QFont &font, const QColor &color, const QString &text,
+                      const QSize &limit = QSize());

@@ -12,6 +12,7 @@ namespace {
 std::mutex overrideLock;
 QString programOverride;
 QString engineOverride;
+QString executableOverride;
 
 bool isWritableFolder(const QString &folder)
 {
@@ -33,6 +34,22 @@ void SetProgramFolderOverride(const QString &folder)
     programOverride = WithTrailingSlash(folder);
 }
 
+void SetExecutableFolderOverride(const QString &folder)
+{
+    std::lock_guard lock(overrideLock);
+    executableOverride = WithTrailingSlash(folder);
+}
+
+QString ExecutableFolder()
+{
+    {
+        std::lock_guard lock(overrideLock);
+        if (!executableOverride.isEmpty())
+            return executableOverride;
+    }
+    return WithTrailingSlash(QCoreApplication::applicationDirPath());
+}
+
 void SetEngineFolderOverride(const QString &folder)
 {
     std::lock_guard lock(overrideLock);
@@ -46,9 +63,9 @@ QString ProgramFolder()
         if (!programOverride.isEmpty())
             return programOverride;
     }
-    const QString exeFolder = QCoreApplication::applicationDirPath();
+    const QString exeFolder = ExecutableFolder();
     if (!exeFolder.isEmpty() && isWritableFolder(exeFolder))
-        return WithTrailingSlash(exeFolder);
+        return exeFolder;
     QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     QDir().mkpath(data);
     return WithTrailingSlash(data);

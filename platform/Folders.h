@@ -12,8 +12,12 @@ QString ProgramFolder();
 // with mode 0700 on demand.
 QString EngineFolder();
 
+// The executable's own folder.
+QString ExecutableFolder();
+
 // Tests point the folders at temporary places; an empty path restores the default.
 void SetProgramFolderOverride(const QString &folder);
+void SetExecutableFolderOverride(const QString &folder);
 void SetEngineFolderOverride(const QString &folder);
 
 // Adds a trailing "/" when missing (an empty text stays empty).

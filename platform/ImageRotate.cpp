@@ -1,5 +1,7 @@
 #include "platform/ImageRotate.h"
 
+#include "platform/FlattenImage.h"
+
 #include <QPainter>
 #include <QTransform>
 
@@ -7,19 +9,20 @@
 
 QImage RotateImage(const QImage &image, double degrees, const QColor &background)
 {
-    const QImage src = image.convertToFormat(QImage::Format_BGR888);
     double turn = std::fmod(degrees, 360.0);
     if (turn < 0)
         turn += 360.0;
 
     if (turn == 0.0 || turn == 90.0 || turn == 180.0 || turn == 270.0) {
+        // Quarter turns map pixels one to one, transparency too.
+        const QImage::Format format = image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_BGR888;
+        const QImage src = image.convertToFormat(format);
         if (turn == 0.0)
             return src;
-        // Quarter turns map pixels one to one.
-        QImage out = src.transformed(QTransform().rotate(turn), Qt::FastTransformation);
-        return out.convertToFormat(QImage::Format_BGR888);
+        return src.transformed(QTransform().rotate(turn), Qt::FastTransformation).convertToFormat(format);
     }
 
+    const QImage src = FlattenOverWhite(image);
     const QTransform rotation = QTransform().rotate(turn);
     const QRectF bounds = rotation.mapRect(QRectF(src.rect()));
     const int width = std::max(1, int(std::ceil(bounds.width() - 1e-6)));

@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/FlattenImage.h"
 #include "platform/PictureReader.h"
+#include "platform/RegularFile.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -16,6 +17,9 @@ namespace {
 std::unique_ptr<QImageReader> OpenReader(const QString &path)
 {
     RaiseImageAllocationLimit();
+    // Never opened unless a regular file: a FIFO would block the reader.
+    if (!IsRegularFile(path))
+        throw QxError(QStringLiteral("不是普通文件"));
     // The extension's decoder is tried first and the content decides when it
     // does not fit: formats without a signature (TGA) are found that way.
     auto reader = std::make_unique<QImageReader>(path);
@@ -60,7 +64,7 @@ ImagingHeader ImagingReadHeader(const QString &path, int index)
     return header;
 }
 
-QImage ImagingLoadImage(const QString &path, int index, float &dpi)
+QImage ImagingLoadImage(const QString &path, int index, float &dpi, bool keepAlpha)
 {
     auto reader = OpenReader(path);
     const int count = std::max(reader->imageCount(), 1);
@@ -68,14 +72,19 @@ QImage ImagingLoadImage(const QString &path, int index, float &dpi)
         throw QxError(QStringLiteral("image index %1 out of range").arg(index));
     QImage image;
     if (SeekImage(*reader, index, count)) {
+        CheckPicturePixels(reader->size());
         image = reader->read();
     } else {
-        for (int i = 0; i <= index; ++i)
+        for (int i = 0; i <= index; ++i) {
+            CheckPicturePixels(reader->size());
             image = reader->read();
+        }
     }
     if (image.isNull())
         throw QxError(reader->errorString());
     dpi = ImageDpi(image);
+    if (keepAlpha && image.hasAlphaChannel())
+        return image.convertToFormat(QImage::Format_ARGB32);
     return FlattenOverWhite(image);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/PictureReader.h"
 
 #include "platform/FlattenImage.h"
+#include "platform/RegularFile.h"
 
 #include <QFileInfo>
 #include <QImageReader>
@@ -33,6 +34,12 @@ void RaiseImageAllocationLimit()
     });
 }
 
+void CheckPicturePixels(const QSize &size)
+{
+    if (qint64(size.width()) * qint64(size.height()) > MaxPicturePixels)
+        throw QxError(QStringLiteral("图像过大(%1×%2像素)").arg(size.width()).arg(size.height()));
+}
+
 float ImageDpi(const QImage &image)
 {
     const int perMetre = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() : image.dotsPerMeterY();
@@ -42,7 +49,7 @@ float ImageDpi(const QImage &image)
 PictureReader::PictureReader(const QString &path) : path_(path)
 {
     RaiseImageAllocationLimit();
-    if (!QFileInfo(path).isFile())
+    if (!IsRegularFile(path))
         throw EGdiplusException(QStringLiteral("FileNotFound"));
     reader_ = std::make_unique<QImageReader>(path);
     reader_->setDecideFormatFromContent(true);
@@ -79,6 +86,8 @@ QImage PictureReader::readFrame(int index, float &dpi)
     }
     QImage frame;
     while (nextFrame_ <= index) {
+        if (reader_->size().isValid() && qint64(reader_->size().width()) * reader_->size().height() > MaxPicturePixels)
+            throw EGdiplusException(QStringLiteral("OutOfMemory"));
         frame = reader_->read();
         if (frame.isNull())
             throw EGdiplusException(QStringLiteral("OutOfMemory"));

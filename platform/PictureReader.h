@@ -48,6 +48,16 @@ private:
     int nextFrame_ = 0; // frame the reader will decode next
 };
 
+// The most pixels a picture may have: 200 megapixels, twice the largest
+// camera sensors, so every real photograph loads while a small file that
+// declares a giant picture (a decompression bomb) is refused from its header
+// before any memory is taken for it.
+inline constexpr qint64 MaxPicturePixels = 200'000'000;
+
+// Raises QxError naming the size when a picture of `size` has more pixels than
+// MaxPicturePixels.
+void CheckPicturePixels(const QSize &size);
+
 // Raises the decoders' allocation limit so large photographs load (Qt's
 // default refuses pictures over 128 MB decoded). Called by every reader.
 void RaiseImageAllocationLimit();

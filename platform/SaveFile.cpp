@@ -4,13 +4,36 @@
 
 #include <QSaveFile>
 
-void WriteFileAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+[[noreturn]] void fail(const QString &path, const QString &reason)
+{
+    throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + reason);
+}
+} // namespace
+
+void WriteFileAtomically(const QString &path, const std::function<void(const TFileSink &)> &produce,
+                         const TFileTimes *times)
 {
     QSaveFile file(path);
     // Unbuffered: a buffered write that fails only at commit time (a full
     // disk) would not stop QSaveFile from renaming a truncated file in place.
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + file.errorString());
+        fail(path, file.errorString());
+    produce([&](const char *data, qint64 size) {
+        if (file.write(data, size) != size)
+            fail(path, file.errorString());
+    });
+    if (times) {
+        if ((times->accessed.isValid() && !file.setFileTime(times->accessed, QFileDevice::FileAccessTime)) ||
+            (times->modified.isValid() && !file.setFileTime(times->modified, QFileDevice::FileModificationTime)))
+            fail(path, file.errorString());
+    }
+    if (!file.commit())
+        fail(path, file.errorString());
+}
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFileTimes *times)
+{
+    WriteFileAtomically(
+        path, [&](const TFileSink &sink) { sink(bytes.constData(), bytes.size()); }, times);
 }

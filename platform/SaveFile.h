@@ -1,9 +1,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
-// Writes a file the program owns through a temporary file beside it and a
-// rename, so a crash or a full disk never leaves a truncated file in place of
-// a good one. Raises QxError when any step fails (the old file is then intact).
-void WriteFileAtomically(const QString &path, const QByteArray &bytes);
+#include <functional>
+
+// Writes files the program owns through a temporary file beside the target
+// and a rename, so a crash or a full disk never leaves a truncated file in
+// place of a good one. Every write goes straight to the file and is checked;
+// nothing waits in a buffer for a final flush that could fail unnoticed.
+// A failure raises QxError "文件保存失败!\r\n" + path + "\r\n" + reason, and
+// the old file (if any) is then intact.
+
+// Receives the bytes of the file, in order.
+using TFileSink = std::function<void(const char *data, qint64 size)>;
+
+// Times the new file is given before it takes the target's place.
+struct TFileTimes {
+    QDateTime accessed;
+    QDateTime modified;
+};
+
+// Writes the file from what `produce` hands to the sink. An exception of
+// `produce` leaves the target as it was and goes to the caller.
+void WriteFileAtomically(const QString &path, const std::function<void(const TFileSink &)> &produce,
+                         const TFileTimes *times = nullptr);
+
+void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFileTimes *times = nullptr);

@@ -1,18 +1,13 @@
 #pragma once
 
+#include "platform/TextDecoding.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 // Text rules of the program: UTF-8 everywhere it writes, UTF-8 or GB18030 where
 // it reads, ASCII-only case folding and blank/control trimming.
-
-// Decodes the bytes of a text file: a UTF-8 BOM is skipped; bytes that are not
-// valid UTF-8 are read as GB18030.
-QString DecodeText(const QByteArray &bytes);
-
-// Reads a whole text file with DecodeText. Returns false when it cannot be read.
-bool ReadTextFile(const QString &path, QString &text);
 
 // Splits a text into lines ending at CR, LF or CR LF; the line end after the
 // last line does not start another line.

@@ -68,3 +68,32 @@ TEST(ListFiles, AFailedWriteRaisesAndLeavesNoFile)
     EXPECT_THROW(SaveListFile(path, {QStringLiteral("/new.jpg")}), QxError);
     EXPECT_FALSE(QFile::exists(path));
 }
+
+// One line that is not UTF-8 never changes how the other lines read; a line
+// that reads as an existing file in one encoding only is taken that way.
+TEST(ListFiles, EachLineIsReadOnItsOwn)
+{
+    TempDir dir;
+    const QString utf8 = dir.write(QStringLiteral("照片/青禾.jpg"), "x");
+    const QString gbName = dir.write(QStringLiteral("音乐/歌.mp3"), "x");
+    // The UTF-8 bytes of "中文" read as GB18030 give another name; only that
+    // one exists.
+    const QByteArray both = QStringLiteral("中文").toUtf8();
+    const QString asGb = QStringDecoder("GB18030").decode(both);
+    ASSERT_NE(asGb, QStringLiteral("中文"));
+    const QString gbOnly = dir.write(asGb + ".mp3", "x");
+    const QString utf8Only = dir.write(QStringLiteral("中文.jpg"), "x");
+    const QByteArray bytes = utf8.toUtf8() + "\n" +
+                             QStringEncoder("GB18030").encode(gbName) + "\r\n" +
+                             dir.path().toUtf8() + "\xFF\xFE broken.jpg\n" +
+                             dir.path().toUtf8() + both + ".mp3\n" + dir.path().toUtf8() + both + ".jpg\n";
+    const QString list = dir.write("imagelist.txt", bytes);
+    const QStringList lines = LoadListFile(list);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], utf8);
+    EXPECT_EQ(lines[1], gbName);
+    EXPECT_TRUE(lines[2].startsWith(dir.path()));
+    EXPECT_EQ(lines[3], gbOnly);
+    EXPECT_EQ(lines[4], utf8Only);
+}
+

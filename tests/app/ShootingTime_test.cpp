@@ -1,6 +1,7 @@
 #include "app/ShootingTime.h"
 
 #include "common/FileUtils.h"
+#include "compose/PictureRotate.h"
 #include "platform/ExifJpegFixture.h"
 #include "support/TempDir.h"
 
@@ -81,3 +82,16 @@ TEST(ShootingTime, MissingFileGivesNothing)
     EXPECT_EQ(GetShootingTime(dir.file("none.jpg")), QString());
     EXPECT_EQ(GetShootingTime(dir.path()), QString());
 }
+
+TEST(ShootingTime, ARotationKeepsIt)
+{
+    TempDir dir;
+    const QString path = dir.file("a.png");
+    ASSERT_TRUE(picture().save(path));
+    setLastWrite(path, QDateTime(QDate(2011, 2, 3), QTime(4, 5, 6)));
+    const QString before = GetShootingTime(path);
+    ASSERT_FALSE(before.isEmpty());
+    RotatePictureFile(path, true, QString(), 90, Qt::white);
+    EXPECT_EQ(GetShootingTime(path), before);
+}
+

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -271,6 +272,88 @@ TEST_F(Installer, LinkInPlaceOfTheEngineFolderIsRefused)
     QString folder;
     EXPECT_THROW(InstallEngineLibraries(nullptr, folder, [this] { return makeStore(); }), QxError);
     EXPECT_TRUE(QDir(temp.path() + "elsewhere").isEmpty());
+}
+
+// Entries of the engine folder are never followed: whatever sits in a
+// library's place that is not a regular file is replaced by the library, and
+// what a link pointed at stays as it was.
+TEST_F(Installer, EntriesInALibrarysPlaceAreReplacedNeverFollowed)
+{
+    FakeEngineHost first;
+    install(&first);
+    const QString text = temp.write("notes.txt", "the user's own text");
+    const QString sameSize = temp.write("same size.bin", payload(1)); // a link of the library's size
+    struct Entry {
+        const char *what;
+        int library;
+        std::function<void(const QString &)> make;
+    };
+    const Entry entries[] = {
+        {"link to a text file", 0, [&](const QString &p) { QFile::link(text, p); }},
+        {"link to a file of the library's size", 1, [&](const QString &p) { QFile::link(sameSize, p); }},
+        {"dangling link", 2, [&](const QString &p) { QFile::link(temp.path() + "nothing", p); }},
+        {"named pipe", 3, [](const QString &p) { ::mkfifo(QFile::encodeName(p).constData(), 0600); }},
+        {"folder", 4, [](const QString &p) { QDir().mkpath(p + "/inner"); }},
+    };
+    for (const Entry &e : entries) {
+        QFile::remove(engine + LibraryNames[e.library]);
+        e.make(engine + LibraryNames[e.library]);
+    }
+    SetEngineInstalled(false);
+    FakeEngineHost host;
+    install(&host);
+    for (const Entry &e : entries) {
+        const QString path = engine + LibraryNames[e.library];
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << e.what;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << e.what;
+        EXPECT_EQ(read(LibraryNames[e.library]), payload(e.library)) << e.what;
+    }
+    QFile t(text), s(sameSize);
+    ASSERT_TRUE(t.open(QIODevice::ReadOnly) && s.open(QIODevice::ReadOnly));
+    EXPECT_EQ(t.readAll(), "the user's own text");
+    EXPECT_EQ(s.readAll(), payload(1));
+    EXPECT_FALSE(QFileInfo::exists(temp.path() + "nothing"));
+}
+
+// A library damaged in place keeps its size: junk, or a single flipped bit.
+TEST_F(Installer, ALibraryDamagedInPlaceIsRewrittenAtTheNextStart)
+{
+    FakeEngineHost first;
+    install(&first);
+    QByteArray junk(payload(0).size(), 'j');
+    QByteArray rot = payload(6);
+    rot[rot.size() / 2] = char(rot[rot.size() / 2] ^ 0x10);
+    temp.write("home/qxsoft/ffmpeg/" + LibraryNames[0], junk);
+    temp.write("home/qxsoft/ffmpeg/" + LibraryNames[6], rot);
+    const ino_t untouched = inode(engine + LibraryNames[3]);
+
+    SetEngineInstalled(false);
+    FakeEngineHost host;
+    install(&host);
+    EXPECT_EQ(read(LibraryNames[0]), payload(0));
+    EXPECT_EQ(read(LibraryNames[6]), payload(6));
+    EXPECT_EQ(inode(engine + LibraryNames[3]), untouched);
+}
+
+// The retry after a failed load rewrites every library, whatever the
+// version file says: the load may have failed on a damage no check sees.
+TEST_F(Installer, TheRetryAfterAFailedLoadRewritesEveryLibrary)
+{
+    FakeEngineHost first;
+    install(&first);
+    std::vector<ino_t> before;
+    for (const QString &name : LibraryNames)
+        before.push_back(inode(engine + name));
+    SetEngineInstalled(false);
+    FakeEngineHost host;
+    host.answers = {false, true};
+    install(&host);
+    for (int i = 0; i < LibraryNames.size(); ++i) {
+        EXPECT_NE(inode(engine + LibraryNames[i]), before[i]) << LibraryNames[i].toStdString();
+        EXPECT_EQ(read(LibraryNames[i]), payload(i));
+    }
+    EXPECT_TRUE(EngineInstalled());
 }
 
 } // namespace

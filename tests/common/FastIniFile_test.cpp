@@ -547,3 +547,23 @@ TEST(IniFile, SavesAfterEveryWriteAndKeepsValuesExactly)
     EXPECT_EQ(readBytes(path), "");
     EXPECT_FALSE(ini.Modified());
 }
+
+// One stray byte in the settings never garbles the other Chinese texts, and
+// a save keeps them as they were.
+TEST(FastIniFile, OneBadLineKeepsTheOthers)
+{
+    TempDir dir;
+    const QByteArray good = QStringLiteral("[Form1]\r\ne_text=青禾水印\r\n").toUtf8();
+    const QString path = dir.write("QxPhotoreel.ini", good + "junk=\xFF\xFE\r\nlist=\xC7\xE0\xBA\xCC\r\n");
+    {
+        TFastIniFile ini(path);
+        EXPECT_EQ(ini.ReadString("Form1", "e_text", ""), QStringLiteral("青禾水印"));
+        EXPECT_EQ(ini.ReadString("Form1", "list", ""), QStringLiteral("青禾"));
+        ini.WriteString("Form1", "other", "1");
+        ini.UpdateFile();
+    }
+    TFastIniFile again(path);
+    EXPECT_EQ(again.ReadString("Form1", "e_text", ""), QStringLiteral("青禾水印"));
+    EXPECT_EQ(readBytes(path).left(good.size()), good);
+}
+

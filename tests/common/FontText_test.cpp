@@ -140,3 +140,26 @@ TEST(FontText, SystemColourBecomesThePaletteTextColour)
     ASSERT_TRUE(TextToFont("FF000008FFFFFFF40009006008600005Arial", font, color));
     EXPECT_EQ(color, QGuiApplication::palette().color(QPalette::WindowText));
 }
+
+// The font dialog offers up to 512 points, 683 pixels at 96 pixels per inch;
+// a larger size in the settings file is refused like any other bad field.
+TEST(FontText, SizesBeyondWhatTheFontDialogOffersChangeNothing)
+{
+    const struct {
+        const char *text;
+        int pixels; // 0: refused
+    } cases[] = {
+        {"00000000FFFFFD55000900600860000" "5Arial", 683},  // height -683
+        {"00000000FFFFFD54000900600860000" "5Arial", 0},    // height -684
+        {"00000000FFFF8001000900600860000" "5Arial", 0},    // height -32767
+        {"00000000000000000200006008600005Arial", 683},     // 512 points
+        {"00000000000000000201006008600005Arial", 0},       // 513 points
+        {"00000000000000007FFF006008600005Arial", 0},       // 32767 points
+    };
+    for (const auto &c : cases) {
+        QFont font = designFont();
+        QColor color = Qt::green;
+        EXPECT_EQ(TextToFont(QString::fromLatin1(c.text), font, color), c.pixels > 0) << c.text;
+        EXPECT_EQ(font.pixelSize(), c.pixels > 0 ? c.pixels : designFont().pixelSize()) << c.text;
+    }
+}

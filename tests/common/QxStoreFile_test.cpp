@@ -1,6 +1,8 @@
 #include "StoredDataMaker.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
+#include "common/FileChecksum.h"
 #include "common/QxStoreFile.h"
 #include "common/StoreVersionFile.h"
 #include "platform/Error.h"
@@ -10,6 +12,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -129,6 +134,8 @@ TEST_F(StoreFolder, DamagedDataLeavesTheOldFileAndRecordsNothing)
 TEST_F(StoreFolder, NeedsWriteFollowsFileSizeAndRecordedVersion)
 {
     const QByteArray data = MakeStoredData(file);
+    temp.write("whole.so", file);
+    const QString wholeFileSum = FileChecksumText(temp.file("whole.so"));
     const struct {
         const char *what;
         bool writeFile;
@@ -155,8 +162,10 @@ TEST_F(StoreFolder, NeedsWriteFollowsFileSizeAndRecordedVersion)
         QDir().mkpath(folder);
         if (c.writeFile)
             temp.write("engine/libx.so.1", file.left(c.fileSize));
+        // The checksum of the whole file, as WriteOut records it.
         if (c.ver)
-            temp.write("engine/QxStoreFile.ini", QByteArray("[libx.so.1]\r\nver=") + c.ver + "\r\n");
+            temp.write("engine/QxStoreFile.ini", QByteArray("[libx.so.1]\r\nver=") + c.ver + "\r\nsum=" +
+                                                     wholeFileSum.toLatin1() + "\r\n");
         const TQxStoreFile store = makeStore("libx.so.1", data, c.softVer);
         EXPECT_EQ(store.NeedsWrite(target), c.expected) << c.what;
     }
@@ -178,6 +187,47 @@ TEST_F(StoreFolder, VersionFileKeepsOtherSections)
     EXPECT_EQ(ReadStoreVersion(ini, "a.so"), "00000003");
     EXPECT_EQ(ReadStoreVersion(ini, "b.so"), "00000002");
     EXPECT_EQ(readAll(folder + "a.so"), "aaaa");
+}
+
+// A file-size limit stands in for a full disk. Sizes around the buffer of a
+// buffered write, so that some fail only when the last bytes are flushed.
+TEST_F(StoreFolder, AFullDiskRaisesAndKeepsTheOldLibrary)
+{
+    const qint64 limit = 256 * 1024 + 50;
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, SIG_IGN);
+    for (const int size : {int(limit) + 50, int(limit) + 5000, int(limit) + 16000, int(limit) * 3}) {
+        temp.write("engine/libx.so.1", "old library");
+        const QByteArray library = PatternBytes(size, 4);
+        const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(library), "00000002");
+        rlimit small = saved;
+        small.rlim_cur = rlim_t(limit);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString error = ErrorOf([&] { store.WriteOut(target); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件保存失败!\r\n") + target)) << size << ": " << error.toStdString();
+        EXPECT_EQ(readAll(target), "old library") << size;
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"libx.so.1"}))
+            << size;
+    }
+}
+
+// The checksum recorded beside the version finds a library damaged in place.
+TEST_F(StoreFolder, ALibraryOfTheRightSizeButOtherBytesNeedsWriting)
+{
+    const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(file), "00000001");
+    store.WriteOut(target);
+    EXPECT_FALSE(store.NeedsWrite(target));
+    QByteArray flipped = file;
+    flipped[4321] = char(flipped[4321] ^ 1);
+    temp.write("engine/libx.so.1", flipped);
+    EXPECT_TRUE(store.NeedsWrite(target));
+    store.WriteOut(target);
+    EXPECT_FALSE(store.NeedsWrite(target));
+    // A version file from before checksums were recorded: written once more.
+    temp.write("engine/QxStoreFile.ini", "[libx.so.1]\r\nver=00000001\r\n");
+    EXPECT_TRUE(store.NeedsWrite(target));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
 #include "support/ErrorOf.h"
+#include "support/Fifo.h"
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
@@ -175,6 +176,72 @@ TEST(BadPictureFiles, AFolderIsNotAPicture)
     const QString error = ErrorOf([&] { RotatePictureFile(source, true, folder, 90); });
     EXPECT_TRUE(error.contains(folder)) << error.toStdString();
     EXPECT_TRUE(QFileInfo(folder).isDir());
+}
+
+TEST(BadPictureFiles, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    TempDir dir;
+    const QString fifo = dir.file("pipe.jpg");
+    FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.created());
+    QImage bitmap;
+    EXPECT_TRUE(ErrorOf([&] { LoadPictureFile(fifo, bitmap); }).endsWith(fifo));
+    EXPECT_TRUE(ErrorOf([&] { GetPictureFrameCount(fifo); }).endsWith(fifo));
+    EXPECT_EQ(GetPictureSize(fifo), QSize(0, 0));
+    EXPECT_TRUE(ErrorOf([&] { RotatePictureFile(fifo, true, QString(), 90); }).endsWith(fifo));
+    EXPECT_FALSE(guard.released()) << "a reader waited on the pipe";
+}
+
+// A 1-bit grey PNG of width x height zero pixels: a few hundred kilobytes
+// that decode into gigabytes.
+QByteArray pngBomb(quint32 width, quint32 height)
+{
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out(4, '\0');
+        qToBigEndian(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        out += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                     crc.data());
+        return out + crc;
+    };
+    QByteArray ihdr(13, '\0');
+    qToBigEndian(width, ihdr.data());
+    qToBigEndian(height, ihdr.data() + 4);
+    ihdr[8] = 1; // bit depth; colour type 0 (grey)
+    z_stream z{};
+    deflateInit(&z, 9);
+    const QByteArray row((width + 7) / 8 + 1, '\0'); // filter byte and the row
+    QByteArray packed(1 << 16, '\0');
+    QByteArray idat;
+    for (quint32 y = 0; y <= height; ++y) {
+        z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(row.constData()));
+        z.avail_in = y < height ? uInt(row.size()) : 0;
+        do {
+            z.next_out = reinterpret_cast<Bytef *>(packed.data());
+            z.avail_out = uInt(packed.size());
+            deflate(&z, y < height ? Z_NO_FLUSH : Z_FINISH);
+            idat.append(packed.constData(), packed.size() - qsizetype(z.avail_out));
+        } while (z.avail_out == 0);
+    }
+    deflateEnd(&z);
+    return QByteArray("\x89PNG\r\n\x1A\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", idat) + chunk("IEND", {});
+}
+
+TEST(BadPictureFiles, APictureOfTooManyPixelsIsRefusedBeforeDecoding)
+{
+    TempDir dir;
+    const QString path = dir.write("bomb.png", pngBomb(23000, 23000));
+    QImage bitmap;
+    const QString error = ErrorOf([&] { LoadPictureFile(path, bitmap); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件不是合法的图像文件!"))) << error.toStdString();
+    EXPECT_TRUE(error.contains("23000")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith("\r\n" + path)) << error.toStdString();
+    EXPECT_TRUE(bitmap.isNull());
+    // The header read stays cheap and tells the size.
+    EXPECT_EQ(GetPictureSize(path), QSize(23000, 23000));
+    EXPECT_TRUE(ErrorOf([&] { RotatePictureFile(path, true, QString(), 90); }).contains("23000"));
 }
 
 TEST(BadPictureFiles, ATruncatedJpegLoadsWithItsFullSize)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 namespace {
 
 constexpr int W = 160;
@@ -248,3 +250,29 @@ TEST(FrameComposer, AnAnimatedWatermarkStepsOneFramePerOutputFrameAndKeepsItsSca
         EXPECT_EQ(frame.pixelColor(41, 21), QColor(Qt::white)) << n;
     }
 }
+
+// A lyric line of 300,000 characters and a long text watermark: every frame
+// is drawn without a text bitmap larger than the frame.
+TEST(FrameComposer, HugeTextsKeepMemoryBounded)
+{
+    TempDir dir;
+    const QString picture = savePicture(dir, "p.png", Qt::white);
+    TSlideshowFrameSettings s = baseSettings({picture});
+    s.lyricLines = QStringList{"[000:00.00]" + QString(300000, QChar(0x6B4C))};
+    s.lyricFont = blackFont(24);
+    s.lyricPlace = {opTopLeft, 0, 0};
+    s.text = QString(300000, QLatin1Char('w'));
+    s.textFont = blackFont(24);
+    s.textPlace = {opBottomLeft, 0, 0};
+    TFrameComposer composer(std::move(s));
+    composer.BeginSlot(0);
+    QImage frame;
+    for (int n = 1; n <= 3; ++n)
+        composer.ComposeFrame(frame, n);
+    EXPECT_GT(countOther(frame, QRect(0, 0, W, 24), Qt::white), 50);
+    EXPECT_GT(countOther(frame, QRect(0, H - 24, W, 24), Qt::white), 50);
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "peak kilobytes";
+}
+

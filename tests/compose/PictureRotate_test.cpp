@@ -6,6 +6,7 @@
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -74,6 +75,67 @@ TEST(RotatePictureFile, QuarterTurnsMovePixelsExactly)
                 ASSERT_EQ(result.pixel(x, y), source.pixel(p)) << x << "," << y;
             }
     }
+}
+
+// Every pixel with its own colour and alpha, fully transparent ones included.
+QImage DistinctWithAlpha(int w, int h)
+{
+    QImage image(w, h, QImage::Format_ARGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgba(x * 40, y * 40, 255 - x * 10 - y * 20, (x * 3 + y * 7) * 50 % 256));
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    return image;
+}
+
+TEST(RotatePictureFile, QuarterTurnsKeepTransparencyExactly)
+{
+    const int w = 5, h = 3;
+    const QImage source = DistinctWithAlpha(w, h);
+    TempDir dir;
+    for (const char *name : {"a.png", "a.tif"}) {
+        const QString path = dir.file(QString::fromLatin1(name));
+        ASSERT_TRUE(source.save(path));
+        // As the file holds it (TIFF keeps colours premultiplied by alpha).
+        const QImage before = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        RotatePictureFile(path, true, QString(), 90, Qt::white);
+        const QImage result = QImage(path).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_TRUE(result.hasAlphaChannel()) << name;
+        ASSERT_EQ(result.size(), QSize(h, w)) << name;
+        for (int y = 0; y < result.height(); ++y)
+            for (int x = 0; x < result.width(); ++x)
+                ASSERT_EQ(result.pixel(x, y), before.pixel(y, h - 1 - x)) << name << " " << x << "," << y;
+    }
+}
+
+TEST(RotatePictureFile, TheFileKeepsItsTimes)
+{
+    TempDir dir;
+    const QString path = dir.file(QStringLiteral("old.png"));
+    ASSERT_TRUE(Distinct(6, 4).save(path));
+    const QDateTime taken(QDate(2012, 7, 8), QTime(9, 10, 12));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(taken, QFileDevice::FileModificationTime));
+    }
+    const QFileInfo before(path);
+    const QDateTime earliest = before.birthTime().isValid() ? std::min(before.birthTime(), taken) : taken;
+    RotatePictureFile(path, true, QString(), 90, Qt::white);
+    const QFileInfo after(path);
+    EXPECT_EQ(QImage(path).size(), QSize(4, 6));
+    EXPECT_EQ(after.lastModified(), earliest);
+}
+
+TEST(RotatePictureFile, AFolderThatCannotBeMadeIsNamed)
+{
+    TempDir dir;
+    const QString png = dir.file(QStringLiteral("p.png"));
+    ASSERT_TRUE(Distinct(6, 4).save(png));
+    dir.write(QStringLiteral("plain file"), "x");
+    const QString folder = dir.file(QStringLiteral("plain file/sub/"));
+    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(png, true, folder + "p.png", 90, Qt::white); }),
+              QStringLiteral("文件夹创建失败!\r\n") + folder);
 }
 
 TEST(RotatePictureFile, OtherAnglesGrowTheCanvasOntoTheBackground)

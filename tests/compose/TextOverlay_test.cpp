@@ -139,3 +139,32 @@ TEST(RenderTextBitmap, EmptyTextGivesASmallWhiteBitmap)
     EXPECT_EQ(bitmap.width(), 2);
     EXPECT_TRUE(nonWhiteArea(bitmap).isEmpty());
 }
+
+// A text far larger than the frame it goes onto: only what the frame can show
+// is rendered.
+TEST(RenderTextBitmap, NeverLargerThanTheFrame)
+{
+    QFont font(QStringLiteral("宋体"));
+    const struct {
+        QString text;
+        int pixels;
+        QSize frame;
+    } cases[] = {
+        {QString(300000, QChar(0x6B4C)), 24, {320, 240}}, // a 300,000-character lyric line
+        {QStringLiteral("水印"), 683, {800, 600}},         // the largest font
+        {QString(300000, QChar(0x6C34)), 683, {800, 600}},
+    };
+    for (const auto &c : cases) {
+        font.setPixelSize(c.pixels);
+        QImage bitmap;
+        RenderTextBitmap(bitmap, font, Qt::black, c.text, c.frame);
+        EXPECT_LE(bitmap.width(), c.frame.width()) << c.pixels;
+        EXPECT_LE(bitmap.height(), c.frame.height()) << c.pixels;
+        EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
+        int dark = 0;
+        for (int y = 0; y < bitmap.height(); ++y)
+            for (int x = 0; x < bitmap.width(); ++x)
+                dark += qGray(bitmap.pixel(x, y)) < 128;
+        EXPECT_GT(dark, 100) << c.pixels; // the text is there
+    }
+}

@@ -13,6 +13,22 @@ TEST(DecodeText, Utf8WithAndWithoutBomAndGb18030ReadAlike)
     EXPECT_EQ(DecodeText(gb), expected);
 }
 
+TEST(DecodeText, EachLineIsReadInItsOwnEncoding)
+{
+    // A UTF-8 line, a line with one stray byte, a GB18030 line, a UTF-8 line.
+    const QByteArray bytes = QStringLiteral("e_text=青禾水印\r\n").toUtf8() + "junk=\xFF\r\n" +
+                             "gb=\xC7\xE0\xBA\xCC\n" + QStringLiteral("[歌]").toUtf8();
+    const QStringList lines = SplitTextLines(DecodeText(bytes));
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0], QStringLiteral("e_text=青禾水印"));
+    EXPECT_TRUE(lines[1].startsWith("junk="));
+    EXPECT_EQ(lines[2], QStringLiteral("gb=青禾"));
+    EXPECT_EQ(lines[3], QStringLiteral("[歌]"));
+    // Line ends stay as they were.
+    EXPECT_EQ(DecodeText("a\r\n\xFF\rb\n").count('\r'), 2);
+    EXPECT_EQ(DecodeText("\xEF\xBB\xBF\xC7\xE0\n" + QStringLiteral("禾").toUtf8()), QStringLiteral("青\n禾"));
+}
+
 TEST(DecodeText, TruncatedSequenceDoesNotStopDecoding)
 {
     const QString text = DecodeText(QByteArray("ab\xC7"));

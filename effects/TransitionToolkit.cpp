@@ -1,0 +1,295 @@
+#include "effects/TransitionToolkit.h"
+
+#include <algorithm>
+#include <cmath>
+
+int MulDiv(int a, int b, int c)
+{
+    if (c == 0)
+        return -1;
+    const int64_t p = int64_t(a) * b;
+    const int64_t q = p < 0 ? -p : p;
+    const int64_t d = c < 0 ? -int64_t(c) : c;
+    const int64_t r = (2 * q + d) / (2 * d);
+    return int(((p < 0) != (c < 0)) ? -r : r);
+}
+
+namespace {
+
+inline uint32_t AddToPixel(uint32_t pixel, int v)
+{
+    const int b = std::clamp(int(pixel & 0xFF) + v, 0, 255);
+    const int g = std::clamp(int((pixel >> 8) & 0xFF) + v, 0, 255);
+    const int r = std::clamp(int((pixel >> 16) & 0xFF) + v, 0, 255);
+    return (pixel & 0xFF000000u) | (uint32_t(r) << 16) | (uint32_t(g) << 8) | uint32_t(b);
+}
+
+} // namespace
+
+void ShadeColumns(QImage &bitmap, uint8_t amount, int left, int count)
+{
+    if (count < 2 || amount == 0 || bitmap.isNull())
+        return;
+    const int half = count / 2;
+    std::vector<int> ramp(size_t(count) + 1);
+    int v = -int(amount);
+    if (amount > half) {
+        int d = amount / half;
+        for (int j = 1; j <= count; ++j) {
+            ramp[j] = v;
+            v += d;
+            if (j == half)
+                d = -d;
+        }
+    } else {
+        const int s = half / amount;
+        for (int j = 1; j <= count; ++j) {
+            ramp[j] = v;
+            if (j % s == 0)
+                v += j < half ? 1 : -1;
+        }
+    }
+    const int j0 = std::max(1, 1 - left);
+    const int j1 = std::min(count, bitmap.width() - left);
+    if (j0 > j1)
+        return;
+    for (int y = 0; y < bitmap.height(); ++y) {
+        auto *row = reinterpret_cast<uint32_t *>(bitmap.scanLine(y)) + left - 1;
+        for (int j = j0; j <= j1; ++j)
+            row[j] = AddToPixel(row[j], ramp[j]);
+    }
+}
+
+void ShadeRows(QImage &bitmap, uint8_t amount, int top, int count)
+{
+    if (count < 2 || amount == 0 || bitmap.isNull())
+        return;
+    const int half = count / 2;
+    const int s = amount > half ? 1 : half / amount;
+    const int d = amount > half ? amount / half : 1;
+    int v = -int(amount);
+    for (int k = 1; k <= count; ++k) {
+        const int y = top + count - k;
+        if (y >= 0 && y < bitmap.height()) {
+            auto *row = reinterpret_cast<uint32_t *>(bitmap.scanLine(y));
+            for (int x = 0; x < bitmap.width(); ++x)
+                row[x] = AddToPixel(row[x], v);
+        }
+        if (k % s == 0)
+            v += k < half ? d : -d;
+    }
+}
+
+void BlendRect(QImage &dest, const QImage &source, int percent, int left, int top, int width, int height)
+{
+    const int weight = MulDiv(256, percent, 100);
+    const int x0 = std::max(left, 0);
+    const int y0 = std::max(top, 0);
+    const int x1 = std::min({int64_t(left) + width, int64_t(dest.width()), int64_t(source.width())}) ;
+    const int y1 = std::min({int64_t(top) + height, int64_t(dest.height()), int64_t(source.height())});
+    for (int y = y0; y < y1; ++y) {
+        auto *d = dest.scanLine(y) + 4 * x0;
+        const auto *s = source.constScanLine(y) + 4 * x0;
+        for (int x = x0; x < x1; ++x, d += 4, s += 4)
+            for (int k = 0; k < 3; ++k)
+                d[k] = uint8_t(d[k] + (((int(s[k]) - int(d[k])) * weight) >> 8));
+    }
+}
+
+void RotateBitmap(QImage &dest, const QImage &source, int cx, int cy, double angle)
+{
+    const int64_t c = int64_t(std::trunc(std::cos(-angle) * 65536.0));
+    const int64_t s = int64_t(std::trunc(std::sin(-angle) * 65536.0));
+    const int w = source.width();
+    const int h = source.height();
+    const int destH = dest.height();
+    const int columns = std::min(w, dest.width());
+    for (int y = 0; y < h && y < destH; ++y) {
+        auto *target = reinterpret_cast<uint32_t *>(dest.scanLine(destH - 1 - y));
+        const int64_t dy = int64_t(y) + 1 - cy;
+        int64_t dx = 1 - int64_t(cx);
+        int64_t u = dx * c - dy * s; // 16.16 offsets of the source point
+        int64_t v = dx * s + dy * c;
+        for (int x = 0; x < columns; ++x, u += c, v += s) {
+            const int64_t sx = cx + (u >> 16);
+            const int64_t sy = cy + (v >> 16);
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
+                target[x] = reinterpret_cast<const uint32_t *>(source.constScanLine(int(h - 1 - sy)))[sx];
+        }
+    }
+}
+
+void RotatePoints(std::vector<TPoint> &points, int cx, int cy, double angle)
+{
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    for (TPoint &p : points) {
+        const double dx = p.X - cx;
+        const double dy = p.Y - cy;
+        p = {cx + int(std::nearbyint(dx * c - dy * s)), cy + int(std::nearbyint(dx * s + dy * c))};
+    }
+}
+
+TRegion CreateBarRegion(int xExtent, int yExtent, int w, int h, int horzMode, int vertMode)
+{
+    TComplexRegion builder;
+    const int e = std::min(w, h) / 50 + 1;
+    const int f0 = xExtent > w ? e : 0;
+    for (int f = f0; f < h + e; f += 2 * e) {
+        if (xExtent > w) {
+            if (horzMode == 1 || horzMode == 4)
+                builder.AddRect(2 * w - xExtent, f, w, f + e);
+            else if (horzMode == 2 || horzMode == 5)
+                builder.AddRect(0, f, xExtent - w, f + e);
+            builder.AddRect(0, f - e, w, f);
+        } else if (horzMode == 1 || horzMode == 5) {
+            builder.AddRect(w - xExtent, f, w, f + e);
+        } else if (horzMode == 2 || horzMode == 4) {
+            builder.AddRect(0, f, xExtent, f + e);
+        } else if (horzMode == 3) {
+            builder.AddRect(0, f + e, xExtent, f + 2 * e);
+            builder.AddRect(w - xExtent, f, w, f + e);
+        }
+    }
+    const int h0 = yExtent > h ? e : 0;
+    for (int g = h0; g < w + e; g += 2 * e) {
+        if (yExtent > h) {
+            if (vertMode == 1 || vertMode == 4)
+                builder.AddRect(g, 2 * h - yExtent, g + e, h);
+            else if (vertMode == 2 || vertMode == 5)
+                builder.AddRect(g, 0, g + e, yExtent - h);
+            builder.AddRect(g - e, 0, g, h);
+        } else if (vertMode == 1 || vertMode == 5) {
+            builder.AddRect(g, h - yExtent, g + e, h);
+        } else if (vertMode == 2 || vertMode == 4) {
+            builder.AddRect(g, 0, g + e, yExtent);
+        } else if (vertMode == 3) {
+            builder.AddRect(g, h - yExtent, g + e, h);
+            builder.AddRect(g + e, 0, g + 2 * e, yExtent);
+        }
+    }
+    return builder.CreateRegion();
+}
+
+TRegion CreateUnevenShredRegion(int xExtent, int yExtent, int w, int h, int horzMode, int vertMode,
+                                LocalRandom &random)
+{
+    TComplexRegion builder;
+    const int e = std::min(w, h) / 200 + 1;
+    const int hw = w / 2;
+    const int hh = h / 2;
+    if (horzMode != 0) {
+        const int j = xExtent < w ? w / 10 : 0;
+        for (int y = 0; y < h; y += e) {
+            const int len = xExtent - j + random.next(2 * j);
+            const int b = y + e + h % e;
+            if (horzMode == 1)
+                builder.AddRect(w - len, y, w, b);
+            else if (horzMode == 2)
+                builder.AddRect(0, y, len, b);
+            else if (horzMode == 3) {
+                builder.AddRect(hw - len / 2, y, hw, b);
+                builder.AddRect(hw, y, hw + len / 2, b);
+            } else {
+                builder.AddRect(w - len / 2, y, w, b);
+                builder.AddRect(0, y, len / 2, b);
+            }
+        }
+    }
+    if (vertMode != 0) {
+        const int j = yExtent < h ? h / 10 : 0;
+        for (int x = 0; x < w; x += e) {
+            const int len = yExtent - j + random.next(2 * j);
+            const int r = x + e + w % e;
+            if (vertMode == 1)
+                builder.AddRect(x, h - len, r, h);
+            else if (vertMode == 2)
+                builder.AddRect(x, 0, r, len);
+            else if (vertMode == 3) {
+                builder.AddRect(x, hh - len / 2, r, hh);
+                builder.AddRect(x, hh, r, hh + len / 2);
+            } else {
+                builder.AddRect(x, h - len / 2, r, h);
+                builder.AddRect(x, 0, r, len / 2);
+            }
+        }
+    }
+    return builder.CreateRegion();
+}
+
+TRegion CreateSpeckleRegion(int xExtent, int yExtent, int w, int h, int horzMode, int vertMode,
+                            LocalRandom &random)
+{
+    TComplexRegion builder;
+    auto shows = [&random](int i, int t) { return random.next(i) <= (i <= t ? 1 : 0); };
+    if (horzMode != 0) {
+        const int z = xExtent < w ? w / 10 : 0;
+        const int c = std::max(2, z / 20);
+        const int n = z / c;
+        const int t = 3 * z / (4 * c);
+        for (int y = 0; y < h; y += c / 2) {
+            if (horzMode == 1) {
+                builder.AddRect(w - xExtent, y, w, y + c);
+                for (int i = n; i >= 1; --i)
+                    if (shows(i, t)) {
+                        const int x0 = w - xExtent - i * c;
+                        builder.AddRect(x0, y, x0 + c, y + c);
+                    }
+            } else {
+                builder.AddRect(0, y, xExtent, y + c);
+                for (int i = n; i >= 1; --i)
+                    if (shows(i, t)) {
+                        const int x1 = xExtent + i * c;
+                        builder.AddRect(x1 - c, y, x1, y + c);
+                    }
+            }
+        }
+    }
+    if (vertMode != 0) {
+        const int z = yExtent < h ? h / 10 : 0;
+        const int c = std::max(2, z / 20);
+        const int n = z / c;
+        const int t = 3 * z / (4 * c);
+        for (int x = 0; x < w; x += c / 2) {
+            if (vertMode == 1) {
+                builder.AddRect(x, h - yExtent, x + c, h);
+                for (int i = n; i >= 1; --i)
+                    if (shows(i, t)) {
+                        const int y0 = h - yExtent - i * c;
+                        builder.AddRect(x, y0, x + c, y0 + c);
+                    }
+            } else {
+                builder.AddRect(x, 0, x + c, yExtent);
+                for (int i = n; i >= 1; --i)
+                    if (shows(i, t)) {
+                        const int y1 = yExtent + i * c;
+                        builder.AddRect(x, y1 - c, x + c, y1);
+                    }
+            }
+        }
+    }
+    return builder.CreateRegion();
+}
+
+TRegion CreatePieRegion(int cx, int cy, int radius, double startAngle, double endAngle, int count)
+{
+    std::vector<TPoint> points;
+    points.reserve(size_t(std::max(count, 0)) + 1);
+    points.push_back({cx, cy});
+    if (count > 0) {
+        const double step = (endAngle - startAngle) / count;
+        double a = startAngle;
+        for (int i = 0; i < count; ++i, a += step)
+            points.push_back({cx + int(std::nearbyint(radius * std::cos(a))),
+                              cy + int(std::nearbyint(radius * std::sin(a)))});
+    }
+    return TRegion::FromPolygon(points, TFillRule::Winding);
+}
+
+TRegion CreatePolyRegion(const std::vector<int> &coords)
+{
+    std::vector<TPoint> points(coords.size() / 2);
+    for (size_t i = 0; i < points.size(); ++i)
+        points[i] = {coords[2 * i], coords[2 * i + 1]};
+    return TRegion::FromPolygon(points, TFillRule::Winding);
+}

@@ -1,0 +1,198 @@
+// The slideshow conversion never harms its own inputs: an output file that
+// is one of them is refused before anything is deleted, and a named pipe in
+// the picture list ends the start at once.
+
+#include "support/EngineEnvironment.h"
+#include "support/Fifo.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+#include "app/MainWindow.h"
+#include "app/RadioGroup.h"
+#include "common/StopFlag.h"
+#include "platform/ButtonEdit.h"
+#include "platform/EngineLoader.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString makePicture(const QString &path, const QColor &color)
+{
+    QImage image(160, 120, QImage::Format_RGB32);
+    image.fill(color);
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QString makeSound(const QString &path, double seconds)
+{
+    QProcess process;
+    process.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-ac",
+                             "1", path});
+    EXPECT_TRUE(process.waitForFinished(60000) && process.exitCode() == 0);
+    return path;
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+class SlideshowInputs : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+    QString red, green;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EngineLibrariesLoaded());
+        SetProgramFolderOverride(dir.path() + "program/");
+        QDir().mkpath(dir.path() + "program/");
+        red = makePicture(dir.file("1.png"), Qt::red);
+        green = makePicture(dir.file("2.png"), Qt::green);
+        makeForm();
+    }
+    void makeForm()
+    {
+        form.reset();
+        form = std::make_unique<TForm1>();
+        form->InstallEngine = [] {};
+        form->show();
+        WaitFor([&] { return form->FormStateRestored(); }, 10000);
+        ASSERT_TRUE(form->EnsureEncoder());
+        form->ck_image->setChecked(false);
+        form->ck_size->setChecked(false);
+        form->ck_frame->setChecked(false);
+        SetRadioGroupIndex(form->rg_image, 11);
+        form->cb_size->setCurrentIndex(0);
+        form->BitmapListBox->clear();
+        form->lb_sound->clear();
+        form->BitmapListBox->addItems({red, green});
+        form->e_delay->setValue(400);
+        TestDialogs().reset();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetProgramFolderOverride({});
+        StopRequested = false;
+    }
+    void convert()
+    {
+        try {
+            form->b_doClick();
+        } catch (const std::exception &e) {
+            TestDialogs().messages << ExceptionMessage(e);
+        }
+        ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); },
+                            120000));
+        EXPECT_EQ(form->b_do->text(), "转换");
+        EXPECT_FALSE(form->Running());
+    }
+};
+
+} // namespace
+
+TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
+{
+    struct Case {
+        const char *what;
+        // Sets the window up and gives the input the output names.
+        std::function<QString(TForm1 &)> arrange;
+        // The output as the user chose it (by default the input itself).
+        std::function<QString(const QString &)> output;
+    };
+    const auto same = [](const QString &input) { return input; };
+    const Case cases[] = {
+        {"the only sound", [&](TForm1 &f) {
+             const QString song = makeSound(dir.file("song.mp3"), 1);
+             f.lb_sound->addItem(song);
+             return song;
+         }, same},
+        {"a sound of a merge", [&](TForm1 &f) {
+             const QString a = makeSound(dir.file("a.mp3"), 1);
+             const QString b = makeSound(dir.file("b.mp3"), 1);
+             f.lb_sound->addItems({a, b});
+             return b;
+         }, same},
+        {"a picture", [&](TForm1 &) { return green; }, same},
+        {"the mask", [&](TForm1 &f) {
+             const QString mask = makePicture(dir.file("mask.png"), Qt::white);
+             f.ck_frame->setChecked(true);
+             f.e_frame->setText(mask);
+             return mask;
+         }, same},
+        {"the watermark", [&](TForm1 &f) {
+             const QString mark = makePicture(dir.file("mark.png"), Qt::blue);
+             SetRadioGroupIndex(f.rg_image, 4);
+             f.e_image->setText(mark);
+             return mark;
+         }, same},
+        {"a sound through a link and a dotted path", [&](TForm1 &f) {
+             const QString song = makeSound(dir.file("linked.mp3"), 1);
+             f.lb_sound->addItem(song);
+             QDir().mkpath(dir.file("sub"));
+             QFile::link(song, dir.file("sub/link.mp3"));
+             return song;
+         }, [&](const QString &) { return dir.file("sub/../sub/link.mp3"); }},
+        {"a picture through a hard link", [&](TForm1 &) { return red; },
+         [&](const QString &input) {
+             const QString hard = dir.file("hard.png");
+             EXPECT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(hard).constData()), 0);
+             return hard;
+         }},
+    };
+    for (const Case &c : cases) {
+        makeForm();
+        const QString input = c.arrange(*form);
+        const QByteArray before = readAll(input);
+        const QString output = c.output(input);
+        TestDialogs().saveAnswers.push_back(output);
+        TestDialogs().questionAnswers = {true, true}; // the slot count; a cached merge
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("输出文件不能是输入文件!\r\n") + input}) << c.what;
+        EXPECT_EQ(readAll(input), before) << c.what;
+        EXPECT_TRUE(QFile::exists(output)) << c.what;
+    }
+}
+
+TEST_F(SlideshowInputs, ANamedPipeAsTheFirstPictureEndsTheRunWithAMessage)
+{
+    const QString fifo = dir.file("pipe.png");
+    FifoGuard guard(fifo);
+    ASSERT_TRUE(guard.created());
+    form->BitmapListBox->clear();
+    form->BitmapListBox->addItems({fifo, red});
+    const QString output = dir.file("out/pipe.mp4");
+    TestDialogs().saveAnswers.push_back(output);
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    EXPECT_TRUE(TestDialogs().messages[0].contains(fifo)) << TestDialogs().messages[0].toStdString();
+    EXPECT_FALSE(QFile::exists(output));
+    EXPECT_FALSE(guard.released());
+}
