@@ -74,6 +74,8 @@ QString GifToVideoInputOptionText(int width, int height)
 
 QString GifToVideoOutputOptionText(int width, int height)
 {
-    return QStringLiteral(" -s ") + QString::number(even(width)) + QStringLiteral("x") + QString::number(even(height)) +
+    // mpeg4 as for the slideshow's mp4: the container's default video encoder
+    // here is H.264, which takes bgr24 frames as 4:4:4 that few players show.
+    return QStringLiteral(" -c:v mpeg4 -s ") + QString::number(even(width)) + QStringLiteral("x") + QString::number(even(height)) +
            QStringLiteral(" -qscale 4 ");
 }

@@ -73,6 +73,7 @@ TEST_F(GifFilesTest, FourFramesBecomeAVideoAtTheirAverageFrameTime)
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.width, 102);
     EXPECT_EQ(p.height, 76);
+    EXPECT_EQ(p.videoCodec, "mpeg4"); // 4:2:0 that every player shows
     // 100, 100, 200 and 100 ms: 125 ms each on average. The video runs at a
     // constant rate, so each picture first shows at the first frame at or
     // after 0, 125, 250 and 375 ms.

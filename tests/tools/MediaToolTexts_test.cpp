@@ -37,8 +37,8 @@ TEST(MediaToolTexts, VideoToGifOptionTexts)
 TEST(MediaToolTexts, GifToVideoKeepsTheScreenSizeInAndMakesItEvenOut)
 {
     EXPECT_EQ(GifToVideoInputOptionText(101, 75), "-f frameinput -re -input_type canvas -pix_fmt bgr24 -r 15 -s 101x75");
-    EXPECT_EQ(GifToVideoOutputOptionText(101, 75), " -s 102x76 -qscale 4 ");
-    EXPECT_EQ(GifToVideoOutputOptionText(640, 360), " -s 640x360 -qscale 4 ");
+    EXPECT_EQ(GifToVideoOutputOptionText(101, 75), " -c:v mpeg4 -s 102x76 -qscale 4 ");
+    EXPECT_EQ(GifToVideoOutputOptionText(640, 360), " -c:v mpeg4 -s 640x360 -qscale 4 ");
 }
 
 TEST(MediaToolTexts, PicturesForSoundCountWholeSecondsToTheNearestEven)
