@@ -5,6 +5,7 @@
 
 #include "tools/MediaToolTexts.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
@@ -170,7 +171,7 @@ void TForm1::mergeSoundList(int kindValue)
         }
     }
 
-    const QString output = Dialogs().saveFile(audio ? SaveDialog1 : SaveDialog2);
+    const QString output = SaveFileRemembered(audio ? SaveDialog1 : SaveDialog2, SettingsPath());
     if (output.isEmpty() || ClosePending())
         return;
     const QString failurePrefix =

@@ -5,6 +5,7 @@
 #include "tools/Gif2Video.h"
 #include "tools/Video2Gif.h"
 
+#include "common/DialogFolders.h"
 #include "common/FormEdits.h"
 #include "common/NumberText.h"
 #include "common/StopFlag.h"
@@ -55,7 +56,7 @@ void TForm1::connectToolsPageCommands()
 
 void TForm1::SpeedButton2Click()
 {
-    const QStringList chosen = Dialogs().openFiles(dlgOpen1);
+    const QStringList chosen = OpenFilesRemembered(dlgOpen1, SettingsPath());
     if (chosen.isEmpty())
         return;
     const QString path = chosen.first();
@@ -83,7 +84,7 @@ void TForm1::b_video2gifClick()
         return;
     }
     StopRequested = false;
-    const QString gif = Dialogs().saveFile(SavePictureDialog1);
+    const QString gif = SaveFileRemembered(SavePictureDialog1, SettingsPath());
     if (gif.isEmpty())
         return;
     RunScope running(*this);
@@ -121,10 +122,10 @@ void TForm1::b_video2gifClick()
 
 void TForm1::SpeedButton3Click()
 {
-    const QStringList chosen = Dialogs().openFiles(OpenPictureDialog_gif);
+    const QStringList chosen = OpenFilesRemembered(OpenPictureDialog_gif, SettingsPath());
     if (chosen.isEmpty())
         return;
-    const QString video = Dialogs().saveFile(SaveDialog2);
+    const QString video = SaveFileRemembered(SaveDialog2, SettingsPath());
     if (video.isEmpty())
         return;
     Edit1->setText(TrimBlanks(Edit1->text()));
