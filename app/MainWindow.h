@@ -178,6 +178,16 @@ public:
     // tests replace it.
     std::function<void(const QString &path, TMultiMediaInfo &info)> ProbeMedia;
 
+    // The sound page's summary and merges (SoundMerge.cpp).
+    void lb_soundClick();
+    void mp31Click();
+    void N7Click();
+    void N8Click();
+    // The tools page: video to GIF, GIF to video (ToolsPage.cpp).
+    void SpeedButton2Click();
+    void b_video2gifClick();
+    void SpeedButton3Click();
+
     void FormShow();
     void Timer1Timer();
     void SaveMainSettings();
@@ -244,11 +254,20 @@ private:
     void loadFonts();
     void saveFonts();
     void connectListCommands();
+    void connectSoundMergeCommands();
+    void connectToolsPageCommands();
+    void mergeSoundList(int kind);
     void moveSelected(bool up);
     void rotateSelectedPictures(double angle);
     void pickPicture(ButtonEdit *field);
     void pickFont(ButtonEdit *field);
     void applySizePreset(int preset);
+    // The preview after a change of the picture list: shown again when the
+    // picture on show or the first picture (which sizes the frame) changed,
+    // cleared when the list is empty.
+    void refreshPreviewIfStale();
+    void clearPreview();
+    QString previewPicture_, previewFirstPicture_;
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
     void reportInterrupt();
