@@ -135,9 +135,8 @@ public:
             alterSingle(alpha, j, b, g, r);
             if (rad)
                 alterNeighbours(rad, j, b, g, r);
-            p += step;
-            if (p >= pixels)
-                p -= pixels;
+            // Frames of fewer pixels than the step wrap more than once.
+            p = (p + step) % pixels;
             ++i;
             if (i % delta == 0) {
                 alpha -= alpha / alphaDec;
