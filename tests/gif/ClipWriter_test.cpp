@@ -157,8 +157,9 @@ TEST(ClipWriter, TransparentPixelsTakeTheReservedLastEntry)
     for (int x = 0; x < 40; ++x)
         EXPECT_EQ(pixels[5 * 40 + x], 255) << x;
     for (int i = 0; i < 40 * 30; ++i)
-        if (i / 40 != 5)
+        if (i / 40 != 5) {
             ASSERT_LT(pixels[size_t(i)], 255) << i;
+        }
 
     // The all-opaque frame is written as if it had no alpha channel.
     EXPECT_EQ(uint8_t(layout.blocks[3].head[0]), 0x08);
