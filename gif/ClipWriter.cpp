@@ -189,10 +189,8 @@ bool TImgMIO::SaveToFile(const QString &fileName)
     CancelRequested = false;
     QSaveFile file(fileName);
     // Unbuffered: every frame is handed over in one write whose result counts.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        DoFinishWork();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw QxError(QStringLiteral("文件保存失败!\r\n") + fileName + "\r\n" + file.errorString());
-    }
     if (!save(file, true, fileName)) {
         file.cancelWriting();
         return false;
