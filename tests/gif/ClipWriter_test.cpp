@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -415,4 +416,26 @@ TEST(ClipWriter, CommentLinesThatWouldEndTheBlockAreLeftOut)
     const QByteArray expected = QByteArray("\x21\xFE\x02ok\x2C", 6) + QByteArray(44, 'y') + char(6)
         + QStringLiteral("青禾").toUtf8() + QByteArray("\x00\x3B", 2);
     EXPECT_TRUE(bytes.endsWith(expected)) << bytes.right(expected.size()).toHex(' ').toStdString();
+}
+
+TEST(ClipWriter, ASaveOnTheGuiThreadKeepsEventsFlowing)
+{
+    // Held-frame and water clips are saved on the GUI thread: its events
+    // (here a timer standing in for the stop command) run during the save.
+    TempDir dir;
+    TImgMView view;
+    QList<QImage> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.append(Photo(320, 240, unsigned(i)));
+    Fill(view, frames, 2);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 2)
+            view.MIO().CancelRequested = true;
+    });
+    timer.start(0);
+    EXPECT_FALSE(view.MIO().SaveToFile(dir.file("gui.gif")));
+    EXPECT_GE(ticks, 2);
+    EXPECT_FALSE(QFile::exists(dir.file("gui.gif")));
 }
