@@ -43,6 +43,8 @@ public:
     {
         if (!interlaced_)
             return row + 1;
+        if (pass_ > 3)
+            return height_;
         row += kStep[pass_];
         while (row >= height_) {
             if (++pass_ > 3)

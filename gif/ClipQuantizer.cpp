@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline uint32_t Key(const uint8_t *bgr) { return uint32_t(bgr[0]) | uint32_t(bgr[1]) << 8 | uint32_t(bgr[2]) << 16; }
@@ -135,9 +139,8 @@ public:
             alterSingle(alpha, j, b, g, r);
             if (rad)
                 alterNeighbours(rad, j, b, g, r);
-            p += step;
-            if (p >= pixels)
-                p -= pixels;
+            // Frames of fewer pixels than the step wrap more than once.
+            p = (p + step) % pixels;
             ++i;
             if (i % delta == 0) {
                 alpha -= alpha / alphaDec;
@@ -181,8 +184,16 @@ public:
         netIndex_[previousGreen] = (startPos + n_ - 1) / 2;
         for (int j = previousGreen + 1; j < 256; ++j)
             netIndex_[j] = n_ - 1;
+        for (int i = 0; i < n_; ++i) {
+            sortedBlue_[i] = int16_t(network_[i][0]);
+            sortedGreen_[i] = int16_t(network_[i][1]);
+            sortedRed_[i] = int16_t(network_[i][2]);
+        }
     }
 
+    // The green-index walk: outwards from the first neuron of the colour's
+    // green, up and down in turn, keeping the first neuron that is strictly
+    // closer than all before it.
     int search(int b, int g, int r) const
     {
         int best = -1, bestDistance = 1000;
@@ -226,6 +237,48 @@ public:
         return best;
     }
 
+    // The same answer as search(), computed differently: the walk ends up
+    // with the first neuron, in its visiting order, of those at the smallest
+    // distance (a neuron it leaves out is never strictly closer, and one that
+    // ties comes later in that order). So: all distances at once, then the
+    // first of the nearest in walking order.
+    int fastSearch(int b, int g, int r) const
+    {
+        alignas(16) std::array<int16_t, 256> distance;
+        int16_t nearest = INT16_MAX;
+#ifdef __SSE2__
+        const __m128i vb = _mm_set1_epi16(int16_t(b)), vg = _mm_set1_epi16(int16_t(g)), vr = _mm_set1_epi16(int16_t(r));
+        __m128i least = _mm_set1_epi16(INT16_MAX);
+        auto absDiff = [](__m128i x, __m128i y) { return _mm_max_epi16(_mm_sub_epi16(x, y), _mm_sub_epi16(y, x)); };
+        for (int i = 0; i < 256; i += 8) {
+            const auto at = [i](const std::array<int16_t, 256> &a) {
+                return _mm_load_si128(reinterpret_cast<const __m128i *>(a.data() + i));
+            };
+            const __m128i d = _mm_add_epi16(_mm_add_epi16(absDiff(at(sortedBlue_), vb), absDiff(at(sortedGreen_), vg)),
+                                            absDiff(at(sortedRed_), vr));
+            _mm_store_si128(reinterpret_cast<__m128i *>(distance.data() + i), d);
+            least = _mm_min_epi16(least, d);
+        }
+        alignas(16) int16_t lanes[8];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), least);
+        nearest = *std::min_element(lanes, lanes + 8);
+#else
+        for (int i = 0; i < 256; ++i) {
+            distance[i] = int16_t(std::abs(sortedBlue_[i] - b) + std::abs(sortedGreen_[i] - g)
+                                  + std::abs(sortedRed_[i] - r));
+            nearest = std::min(nearest, distance[i]);
+        }
+#endif
+        const int start = netIndex_[g];
+        for (int up = start, down = start - 1; up < n_ || down >= 0; ++up, --down) {
+            if (up < n_ && distance[up] == nearest)
+                return network_[up][3];
+            if (down >= 0 && distance[down] == nearest)
+                return network_[down][3];
+        }
+        return -1;
+    }
+
     // The search through a direct-mapped cache: pictures repeat colours,
     // mostly close together.
     int cachedSearch(uint32_t key) const
@@ -237,7 +290,7 @@ public:
         const uint32_t slot = (key * 2654435761u) >> (32 - kCacheBits);
         if (cacheKeys_[slot] == (key | 0x1000000))
             return cacheValues_[slot];
-        const int index = search(key & 0xFF, (key >> 8) & 0xFF, key >> 16);
+        const int index = fastSearch(key & 0xFF, (key >> 8) & 0xFF, key >> 16);
         cacheKeys_[slot] = key | 0x1000000;
         cacheValues_[slot] = uint8_t(index);
         return index;
@@ -312,6 +365,16 @@ private:
     std::vector<std::array<int, 4>> network_; // blue, green, red, index before the sort
     std::vector<int> bias_, freq_, radPower_;
     std::array<int, 256> netIndex_{};
+    // The sorted neurons' colours, padded far away so the padding never wins.
+    alignas(16) std::array<int16_t, 256> sortedBlue_ = Padding();
+    alignas(16) std::array<int16_t, 256> sortedGreen_ = Padding();
+    alignas(16) std::array<int16_t, 256> sortedRed_ = Padding();
+    static std::array<int16_t, 256> Padding()
+    {
+        std::array<int16_t, 256> a;
+        a.fill(4000);
+        return a;
+    }
     mutable std::vector<uint32_t> cacheKeys_; // colour | 1 << 24 once filled
     mutable std::vector<uint8_t> cacheValues_;
 };

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
+#include <deque>
 #include <future>
 #include <mutex>
 
@@ -189,10 +189,8 @@ bool TImgMIO::SaveToFile(const QString &fileName)
     CancelRequested = false;
     QSaveFile file(fileName);
     // Unbuffered: every frame is handed over in one write whose result counts.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        DoFinishWork();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw QxError(QStringLiteral("文件保存失败!\r\n") + fileName + "\r\n" + file.errorString());
-    }
     if (!save(file, true, fileName)) {
         file.cancelWriting();
         return false;
@@ -226,34 +224,47 @@ bool TImgMIO::save(QIODevice &device, bool withLoop, const QString &where)
 
 namespace {
 
-// A later frame of the clip, made ready and encoded by a worker thread.
-struct LaterFrame {
+// One frame of the clip, made ready and encoded by a worker thread: its
+// control block, descriptor, local table (later frames) and image data. The
+// first frame also hands back what the header needs.
+struct EncodedFrame {
     bool cancelled = false;
     QByteArray bytes;
+    int width = 0, height = 0, bits = 8;
+    uint8_t background = 0;
+    QByteArray table; // the first frame's, for the global table
 };
 
-LaterFrame EncodeLaterFrame(const QImage &image, TIOParamsVals params, const std::atomic<bool> &cancel)
+EncodedFrame EncodeFrame(const QImage &image, TIOParamsVals params, bool firstFrame, const std::atomic<bool> &cancel)
 {
-    LaterFrame result;
+    EncodedFrame result;
     if (cancel.load()) {
         result.cancelled = true;
         return result;
     }
-    const std::optional<TClipFrame> frame = PrepareClipFrame(image, params, false, cancel);
+    const std::optional<TClipFrame> frame = PrepareClipFrame(image, params, firstFrame, cancel);
     if (!frame) {
         result.cancelled = true;
         return result;
     }
     result.bytes.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
     PutControlExtension(result.bytes, params, *frame);
-    PutDescriptor(result.bytes, params, *frame, true);
-    PutTable(result.bytes, *frame);
+    PutDescriptor(result.bytes, params, *frame, !firstFrame);
+    if (firstFrame) {
+        result.width = frame->width;
+        result.height = frame->height;
+        result.bits = frame->bits;
+        result.background = frame->background;
+        PutTable(result.table, *frame);
+    } else {
+        PutTable(result.bytes, *frame);
+    }
     PutImageData(result.bytes, params, *frame);
     return result;
 }
 
-// Frames prepared at once: each runs on a thread of its own and holds its
-// pixels, its encoded data and its quantizer's tables until written.
+// Frames prepared at once, each on a thread of its own, holding its pixels,
+// its encoded data and its quantizer's tables until written.
 int FramesAtOnce() { return std::clamp(QThread::idealThreadCount(), 1, 8); }
 
 } // namespace
@@ -268,9 +279,19 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
         for (const auto &record : params_)
             params.push_back(*record);
     }
-    const int count = int(std::min<size_t>(size_t(frames.size()), params.size()));
+    int count = int(std::min<size_t>(size_t(frames.size()), params.size()));
     if (count == 0)
         return true;
+
+    QByteArray version = params[0].GifVersion.left(6);
+    version.append(6 - version.size(), '\0');
+    // Adding a frame or the loop block needs a "GIF" signature, and either
+    // marks the file as version 89a; without one the file keeps frame 0 only.
+    const bool gifSignature = version.startsWith("GIF");
+    if (!gifSignature)
+        count = 1;
+    else if (count > 1 || withLoop)
+        version.replace(3, 3, "89a");
 
     auto write = [&](const QByteArray &bytes) {
         if (device.write(bytes) != bytes.size())
@@ -279,77 +300,65 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
     };
     const bool pump = OnGuiThread();
     const double step = 100.0 / count;
-    auto progress = [&](int i) {
+
+    // Frames are prepared side by side and written in order as they finish.
+    std::deque<std::future<EncodedFrame>> running;
+    int launched = 0;
+    const int atOnce = FramesAtOnce();
+    auto launch = [&] {
+        while (launched < count && int(running.size()) < atOnce) {
+            params[size_t(launched)].SetImageIndex(launched);
+            running.push_back(std::async(std::launch::async, EncodeFrame, frames[launched], params[size_t(launched)],
+                                         launched == 0, std::cref(CancelRequested)));
+            ++launched;
+        }
+    };
+    // Leaves no worker running when the pass ends early.
+    struct Drain {
+        std::deque<std::future<EncodedFrame>> &running;
+        ~Drain()
+        {
+            for (auto &f : running)
+                if (f.valid())
+                    f.wait();
+        }
+    } drain{running};
+
+    for (int i = 0; i < count; ++i) {
+        if (pump)
+            PumpMessages();
+        if (CancelRequested)
+            return false;
+        launch();
+        std::future<EncodedFrame> &next = running.front();
+        while (next.wait_for(std::chrono::milliseconds(pump ? 10 : 1000)) != std::future_status::ready)
+            if (pump)
+                PumpMessages(); // the GUI stays alive while the workers run
+        const EncodedFrame frame = next.get(); // rethrows a worker's error
+        running.pop_front();
+        if (frame.cancelled)
+            return false;
+        if (i == 0) {
+            QByteArray header = version;
+            PutWord(header, frame.width);
+            PutWord(header, frame.height);
+            header += char(0x80 + (frame.bits - 1) + (frame.bits - 1) * 16);
+            header += char(frame.background);
+            header += char(0);
+            header += frame.table;
+            if (withLoop && gifSignature)
+                header.append(kLoopBlock, sizeof kLoopBlock);
+            write(header);
+        }
+        write(frame.bytes);
         if (OnProgress)
             OnProgress(this, int(i * step));
-    };
-
-    // The first frame makes the header, the global table and the comment.
-    if (pump)
-        PumpMessages();
-    TIOParamsVals &first = params[0];
-    first.SetImageIndex(0);
-    if (CancelRequested)
-        return false;
-    const std::optional<TClipFrame> frame = PrepareClipFrame(frames[0], first, true, CancelRequested);
-    if (!frame)
-        return false;
-    QByteArray version = first.GifVersion.left(6);
-    version.append(6 - version.size(), '\0');
-    // Inserting a frame or the loop block needs a "GIF" signature, and
-    // either marks the file as version 89a.
-    const bool onlyFirst = !version.startsWith("GIF");
-    if (!onlyFirst && (count > 1 || withLoop))
-        version.replace(3, 3, "89a");
-    QByteArray out = version;
-    out.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
-    PutWord(out, frame->width);
-    PutWord(out, frame->height);
-    out += char(0x80 + (frame->bits - 1) + (frame->bits - 1) * 16);
-    out += char(frame->background);
-    out += char(0);
-    PutTable(out, *frame);
-    if (withLoop && !onlyFirst)
-        out.append(kLoopBlock, sizeof kLoopBlock);
-    PutControlExtension(out, first, *frame);
-    PutDescriptor(out, first, *frame, false);
-    PutImageData(out, first, *frame);
-    write(out);
-    progress(0);
+        if (CancelRequested)
+            return false;
+    }
     QByteArray trailer;
-    PutComments(trailer, first.GifComments);
+    PutComments(trailer, params[0].GifComments);
     trailer += char(0x3B);
-    if (onlyFirst) {
-        write(trailer);
-        return true;
-    }
-    if (CancelRequested)
-        return false;
-
-    // Later frames: prepared side by side, written in order.
-    const int atOnce = FramesAtOnce();
-    for (int next = 1; next < count; next += atOnce) {
-        const int end = std::min(next + atOnce, count);
-        std::vector<std::future<LaterFrame>> batch;
-        for (int i = next; i < end; ++i) {
-            params[size_t(i)].SetImageIndex(i);
-            batch.push_back(std::async(std::launch::async, EncodeLaterFrame, frames[i], params[size_t(i)],
-                                       std::cref(CancelRequested)));
-        }
-        for (auto &f : batch)
-            while (f.wait_for(std::chrono::milliseconds(pump ? 10 : 1000)) != std::future_status::ready)
-                if (pump)
-                    PumpMessages(); // the GUI stays alive while the workers run
-        for (int i = next; i < end; ++i) {
-            const LaterFrame later = batch[size_t(i - next)].get(); // rethrows a worker's error
-            if (later.cancelled)
-                return false;
-            write(later.bytes);
-            progress(i);
-            if (CancelRequested)
-                return false;
-        }
-    }
     write(trailer);
     return true;
 }

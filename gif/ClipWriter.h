@@ -50,7 +50,7 @@ public:
     // when a save starts.
     std::atomic<bool> CancelRequested{false};
     // Called on the saving thread: percent of frames written (0, 100/n, ...),
-    // and 100 with OnFinishWork when the save ends in any way.
+    // and 100 with OnFinishWork when the frames are done, written or not.
     std::function<void(TImgMIO *, int)> OnProgress;
     std::function<void(TImgMIO *)> OnFinishWork;
 

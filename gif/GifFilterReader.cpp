@@ -37,13 +37,27 @@ void ReadTable(QIODevice &stream, int flags, ColourTable &table)
 }
 
 // Skips data sub-blocks up to a zero size byte or the end of the device.
+// The chain is walked in large chunks: a frame's data is hundreds of small
+// blocks, and one read or seek per block would dominate a frame count.
 void SkipSubBlocks(QIODevice &stream)
 {
+    std::vector<char> chunk(size_t(1) << 16);
     for (;;) {
-        const int size = ReadByte(stream);
-        if (size <= 0)
+        const qint64 start = stream.pos();
+        const qint64 got = stream.read(chunk.data(), qint64(chunk.size()));
+        if (got <= 0)
             return;
-        stream.skip(size);
+        qint64 at = 0;
+        while (at < got) {
+            const int size = uint8_t(chunk[size_t(at)]);
+            if (size == 0) {
+                stream.seek(start + at + 1);
+                return;
+            }
+            at += 1 + size;
+        }
+        if (at > got && !stream.seek(start + at))
+            return;
     }
 }
 

@@ -130,8 +130,9 @@ TEST(ClipCrossDecode, TheFilterReaderReadsEveryClipBack)
                 for (int x = 0; x < e.width; ++x) {
                     const uint8_t index = e.indices[size_t(y * e.width + x)];
                     ASSERT_EQ(bitmap.pixel(x, y), e.palette[index]) << i << ": " << x << "," << y;
-                    if (!mask.isNull())
+                    if (!mask.isNull()) {
                         ASSERT_EQ(mask.constScanLine(y)[x] == 0, e.transparent && index == e.transparentIndex);
+                    }
                 }
         }
     }

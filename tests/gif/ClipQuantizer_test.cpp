@@ -191,3 +191,33 @@ TEST(ClipQuantizer, ClusteredFramesMapCloseToTheirColours)
         EXPECT_LT(worst, 40);
     }
 }
+
+TEST(ClipQuantizer, RowMappingGivesTheSearchsAnswerForEveryColour)
+{
+    // Rows are mapped by a faster route than IndexOf's walk; both must agree
+    // on every colour, ties included.
+    std::mt19937 random(11);
+    const QImage frames[] = {
+        Frame(64, 48, [](int i) { return TBgrTriple{uint8_t(i % 64 * 4), uint8_t(i / 64 * 5), uint8_t(i * 7)}; }),
+        Frame(50, 50, [&](int) { return TBgrTriple{uint8_t(random() % 4 * 60), uint8_t(random()), uint8_t(random() % 3 * 100)}; }),
+        Frame(30, 30, [](int i) { return TBgrTriple{uint8_t(i), uint8_t(i / 3), uint8_t(255 - i % 200)}; }),
+    };
+    for (const QImage &frame : frames) {
+        for (int colorCount : {256, 255, 128}) {
+            SCOPED_TRACE(colorCount);
+            std::vector<TBgrTriple> palette(256);
+            TImgQuantizer quantizer(frame, palette.data(), colorCount);
+            ASSERT_EQ(quantizer.way(), TImgQuantizer::Way::NeuQuant);
+            std::vector<uint8_t> row(3 * 4096);
+            std::vector<uint8_t> indices(4096);
+            for (int pass = 0; pass < 64; ++pass) {
+                for (auto &byte : row)
+                    byte = uint8_t(random());
+                quantizer.MapRow(row.data(), 4096, indices.data());
+                for (int x = 0; x < 4096; ++x)
+                    ASSERT_EQ(indices[x], quantizer.IndexOf({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]}))
+                        << int(row[x * 3]) << "," << int(row[x * 3 + 1]) << "," << int(row[x * 3 + 2]);
+            }
+        }
+    }
+}

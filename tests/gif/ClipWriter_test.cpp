@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -157,8 +158,9 @@ TEST(ClipWriter, TransparentPixelsTakeTheReservedLastEntry)
     for (int x = 0; x < 40; ++x)
         EXPECT_EQ(pixels[5 * 40 + x], 255) << x;
     for (int i = 0; i < 40 * 30; ++i)
-        if (i / 40 != 5)
+        if (i / 40 != 5) {
             ASSERT_LT(pixels[size_t(i)], 255) << i;
+        }
 
     // The all-opaque frame is written as if it had no alpha channel.
     EXPECT_EQ(uint8_t(layout.blocks[3].head[0]), 0x08);
@@ -414,4 +416,26 @@ TEST(ClipWriter, CommentLinesThatWouldEndTheBlockAreLeftOut)
     const QByteArray expected = QByteArray("\x21\xFE\x02ok\x2C", 6) + QByteArray(44, 'y') + char(6)
         + QStringLiteral("青禾").toUtf8() + QByteArray("\x00\x3B", 2);
     EXPECT_TRUE(bytes.endsWith(expected)) << bytes.right(expected.size()).toHex(' ').toStdString();
+}
+
+TEST(ClipWriter, ASaveOnTheGuiThreadKeepsEventsFlowing)
+{
+    // Held-frame and water clips are saved on the GUI thread: its events
+    // (here a timer standing in for the stop command) run during the save.
+    TempDir dir;
+    TImgMView view;
+    QList<QImage> frames;
+    for (int i = 0; i < 40; ++i)
+        frames.append(Photo(320, 240, unsigned(i)));
+    Fill(view, frames, 2);
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (++ticks == 2)
+            view.MIO().CancelRequested = true;
+    });
+    timer.start(0);
+    EXPECT_FALSE(view.MIO().SaveToFile(dir.file("gui.gif")));
+    EXPECT_GE(ticks, 2);
+    EXPECT_FALSE(QFile::exists(dir.file("gui.gif")));
 }

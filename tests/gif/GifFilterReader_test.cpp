@@ -160,8 +160,9 @@ TEST(GifFilterReader, ReadsBackEveryFrameTheClipWriterWrote)
                                prepared.palette[index * 3 + 2]))
                     << x << "," << y;
             }
-        if (i == 0 || i == 2) // few colours: exactly the frame
+        if (i == 0 || i == 2) { // few colours: exactly the frame
             EXPECT_EQ(read.bitmap, frames[i]);
+        }
     }
     EXPECT_EQ(Read(clip, 0).progress, (std::vector<int>{0, 30, 70, 100}));
 }
