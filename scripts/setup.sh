@@ -15,7 +15,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-zenhei
   # black-box oracles and the display used by tests and screenshots
-  ffmpeg imagemagick gifsicle giflib-tools xvfb xauth
+  ffmpeg imagemagick gifsicle giflib-tools libgif-dev xvfb xauth
 )
 
 missing=()
