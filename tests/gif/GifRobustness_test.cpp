@@ -65,6 +65,7 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
         const QByteArray bytes = Mutate(file.bytes, random);
         const std::string where = file.name.toStdString() + " round " + std::to_string(round);
         TGIFPicture picture;
+        picture.EncoderKind = round % 2 ? ekRunLength : ekLZW;
         int warnings = 0;
         picture.OnFormatWarning = [&](const void *, int, const QString &) { ++warnings; };
         try {
