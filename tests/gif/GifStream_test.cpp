@@ -193,3 +193,17 @@ TEST(GifStream, AnimationLayoutAsTheVideoToolWritesIt)
     EXPECT_TRUE(saved.endsWith(';'));
     EXPECT_EQ(ErrorOf([] { TGIFPicture().SaveToBytes(); }), "Unsupported GIF version");
 }
+
+TEST(GifStream, ADamagedSeparatorIsWrittenBackAsAValidOne)
+{
+    QByteArray descriptor = ImageDescriptor(0, 0, 2, 2);
+    descriptor[0] = char(0x99);
+    Loaded l = Load(GifStart(2, 2, 4) + GraphicControl(5) + descriptor + Data(2, 2) + ";");
+    ASSERT_EQ(l.error, "(no error)");
+    EXPECT_EQ(l.log.messages, QStringList{"Invalid extension introducer"});
+    ASSERT_EQ(l.picture->FrameList().FrameTotal(), 1);
+    Loaded back = Load(l.picture->SaveToBytes());
+    EXPECT_EQ(back.log.messages, QStringList{});
+    ASSERT_EQ(back.picture->FrameList().FrameTotal(), 1);
+    EXPECT_EQ(FramePixels(back.picture->FrameList().FrameAt(0)), QByteArray(4, '\1'));
+}
