@@ -6,7 +6,7 @@
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
-#include "gif/GiflibOracle.h"
+#include <gif_lib.h>
 
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
@@ -32,6 +32,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 void PrintTo(const QString &text, std::ostream *os)
 {
@@ -80,6 +82,42 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+
+// The frames giflib's record reader decodes from a file: their sizes, or
+// nothing when it fails. (Its whole-file reader asks for one more sub-block
+// after the empty comment block that closes every clip, so that one is not
+// used here.)
+std::optional<QList<QSize>> giflibFrames(const QString &path)
+{
+    int error = 0;
+    GifFileType *gif = DGifOpenFileName(QFile::encodeName(path).constData(), &error);
+    if (!gif)
+        return std::nullopt;
+    QList<QSize> sizes;
+    bool ok = true;
+    for (GifRecordType type = UNDEFINED_RECORD_TYPE; ok && type != TERMINATE_RECORD_TYPE;) {
+        ok = DGifGetRecordType(gif, &type) == GIF_OK;
+        if (!ok)
+            break;
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            ok = DGifGetImageDesc(gif) == GIF_OK;
+            const int w = gif->Image.Width, h = gif->Image.Height;
+            std::vector<GifPixelType> row(size_t(std::max(w, 1)));
+            for (int y = 0; ok && y < h; ++y)
+                ok = DGifGetLine(gif, row.data(), w) == GIF_OK;
+            sizes << QSize(w, h);
+        } else if (type == EXTENSION_RECORD_TYPE) {
+            int code = 0;
+            GifByteType *block = nullptr;
+            ok = DGifGetExtension(gif, &code, &block) == GIF_OK;
+            while (ok && block)
+                ok = DGifGetExtensionNext(gif, &block) == GIF_OK;
+        }
+    }
+    DGifCloseFile(gif, &error);
+    return ok ? std::optional(sizes) : std::nullopt;
 }
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
@@ -310,6 +348,7 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
     EXPECT_TRUE(form->Panel1->text().isEmpty());
 
+    EXPECT_EQ(giflibFrames(path), std::optional(QList<QSize>(10, QSize(W, H))));
     bool ok = false;
     const QStringList identified =
         QString::fromUtf8(run("identify", {"-format", "%w %h\n", path}, &ok)).split('\n', Qt::SkipEmptyParts);
