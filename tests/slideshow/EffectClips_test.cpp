@@ -322,6 +322,20 @@ TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
         EXPECT_EQ(GetPictureFrameCount(clipFolder() + name), 40) << name.toStdString();
     }
     EXPECT_TRUE(form->Panel1->text().isEmpty());
+
+    // The next run keeps the clips made so far and makes the others.
+    QList<QByteArray> kept;
+    for (const QString &name : files)
+        kept << fileBytes(clipFolder() + name);
+    TestDialogs().reset();
+    TestDialogs().questionAnswers = {false};
+    TestDialogs().saveAnswers = {dir.file("out/resumed.mp4")};
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_EQ(clipFiles().size(), 3);
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ(fileBytes(clipFolder() + files[i]), kept[i]);
+    EXPECT_EQ(handed.size(), size_t(3 * 40 + 1));
 }
 
 TEST_F(EffectClipsTest, TheClipFolderThatCannotBeMadeIsReported)
