@@ -383,6 +383,18 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     EXPECT_TRUE(TestDialogs().messages.isEmpty());
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
 
+    // A stop while the clip is made: no file, and it says so.
+    TestDialogs().reset();
+    TestDialogs().saveAnswers = {dir.file("menu/stopped.gif")};
+    SetRandSeed(3);
+    ASSERT_GE(LocalRandom(3).next(178), 2); // a transition clip, the kind a stop ends
+    QTimer::singleShot(0, [] { StopRequested = true; });
+    form->N10Click();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"操作中断!"});
+    EXPECT_FALSE(QFile::exists(dir.file("menu/stopped.gif")));
+    EXPECT_TRUE(form->BitmapListBox->isEnabled());
+    StopRequested = false;
+
     // Nothing happens without a current picture.
     TestDialogs().reset();
     form->BitmapListBox->setCurrentRow(-1);
