@@ -1,5 +1,6 @@
 #include "gif/GifLzwEncoder.h"
 
+#include "gif/GifCodeWriter.h"
 #include "gif/GifPicture.h"
 
 #include <cstring>
@@ -20,53 +21,47 @@ public:
 
     // The code of the key, or -1; `slot` ends on the key's slot or the first
     // empty one on its path, where Put can store it.
-    int Find(uint32_t key, int &slot) const
+    // h mod Size with two multiplications instead of a division (exact for
+    // every 32-bit h), as the slot is on the critical path of every pixel.
+    static int Modulo(uint32_t h)
     {
-        slot = int((key ^ (key >> 4)) % Size);
+        constexpr uint64_t inverse = UINT64_MAX / Size + 1;
+        const uint64_t low = inverse * h;
+        return int((static_cast<unsigned __int128>(low) * Size) >> 64);
+    }
+
+    [[gnu::always_inline]] int Find(uint32_t key, int &slot) const
+    {
+        slot = Modulo(key ^ (key >> 4));
+        // Most strings are found at their first slot.
+        const uint32_t first = slots_[slot];
+        if ((first >> 12) == key)
+            return int(first & 0xFFF);
+        if (Empty(first))
+            return -1;
+        return Probe(key, slot);
+    }
+
+    [[gnu::noinline]] int Probe(uint32_t key, int &slot) const
+    {
         // One stride per key: a stride recomputed at each step would cycle
         // through part of the table only.
         const int stride = slot == 0 ? 1 : Size - slot;
         for (;;) {
+            slot -= stride;
+            if (slot < 0)
+                slot += Size;
             const uint32_t entry = slots_[slot];
             if (Empty(entry))
                 return -1;
             if ((entry >> 12) == key)
                 return int(entry & 0xFFF);
-            slot -= stride;
-            if (slot < 0)
-                slot += Size;
         }
     }
     void PutAt(int slot, uint32_t key, int code) { slots_[slot] = key << 12 | uint32_t(code); }
 
 private:
     uint32_t slots_[Size];
-};
-
-// Collects bytes into sub-blocks of at most 255 bytes, each led by its size.
-class TGIFWriter {
-public:
-    explicit TGIFWriter(GifWriteStream &target) : target_(target) {}
-    ~TGIFWriter() { Flush(); }
-    void Put(uint8_t byte)
-    {
-        buffer_[fill_++] = byte;
-        if (fill_ == 256)
-            Flush();
-    }
-    void Flush()
-    {
-        if (fill_ <= 1)
-            return;
-        buffer_[0] = uint8_t(fill_ - 1);
-        target_.Write(buffer_, fill_);
-        fill_ = 1;
-    }
-
-private:
-    GifWriteStream &target_;
-    uint8_t buffer_[256];
-    int fill_ = 1;
 };
 
 class TLZWEncoder {
@@ -86,6 +81,8 @@ public:
 
     void EncodeFrame(const uint8_t *pixels, bool interlaced, int height, int width)
     {
+        if (pixels && height > 0 && width > 0)
+            CheckPixels(pixels, int64_t(width) * height);
         stream_.PutByte(uint8_t(minCodeSize_));
         {
             TGIFWriter blocks(stream_);
@@ -99,7 +96,7 @@ public:
     }
 
 private:
-    void PutCode(int code)
+    [[gnu::always_inline]] void PutCode(int code)
     {
         bucket_ |= uint32_t(code) << bucketBits_;
         bucketBits_ += codeWidth_;
@@ -137,11 +134,17 @@ private:
         PutCode(clearValue_);
     }
 
-    uint8_t Checked(uint8_t pixel) const
+    // Every pixel must be below the colour count; checked in one pass before
+    // anything is coded, so a bad frame writes no partial image data.
+    void CheckPixels(const uint8_t *pixels, int64_t count) const
     {
-        if (pixel >= indexLimit_)
+        if (indexLimit_ >= 256)
+            return;
+        uint8_t highest = 0;
+        for (int64_t i = 0; i < count; ++i)
+            highest = pixels[i] > highest ? pixels[i] : highest;
+        if (highest >= indexLimit_)
             RaiseGifError(GifMsg::ColorNotInTable);
-        return pixel;
     }
 
     void EncodeRow(const uint8_t *p, const uint8_t *end)
@@ -149,7 +152,7 @@ private:
         THashTable &table = *table_;
         int current = current_;
         for (; p < end; ++p) {
-            const uint8_t c = Checked(*p);
+            const uint8_t c = *p;
             const uint32_t key = uint32_t(current) << 8 | c;
             int slot;
             const int code = table.Find(key, slot);
@@ -173,7 +176,7 @@ private:
     {
         table_ = std::make_unique<THashTable>();
         EmitClear();
-        current_ = Checked(pixels[0]);
+        current_ = pixels[0];
         if (!interlaced) {
             EncodeRow(pixels + 1, pixels + int64_t(width) * height);
         } else {
@@ -207,8 +210,12 @@ private:
 } // namespace
 
 void EncodeFrame(GifWriteStream &stream, int bitsPerPixel, int colorCount, const uint8_t *pixels, bool interlaced,
-                 int height, int width)
+                 int height, int width, TGIFEncoderKind kind)
 {
+    if (kind == ekRunLength) {
+        EncodeFrameRunLength(stream, bitsPerPixel, colorCount, pixels, interlaced, height, width);
+        return;
+    }
     TLZWEncoder encoder(stream, bitsPerPixel, colorCount);
     encoder.EncodeFrame(pixels, interlaced, height, width);
 }
@@ -224,6 +231,6 @@ void WritePixelData(TGIFSubImage &frame, GifWriteStream &stream)
         bits = frame.Picture() ? frame.Picture()->MaxTableBits() : 8;
         colors = 1 << bits;
     }
-    // The run-length variant writes the same format; LZW serves both kinds.
-    EncodeFrame(stream, bits, colors, frame.PixelData(), frame.IsInterlaced(), frame.Height(), frame.Width());
+    const TGIFEncoderKind kind = frame.Picture() ? frame.Picture()->EncoderKind : ekLZW;
+    EncodeFrame(stream, bits, colors, frame.PixelData(), frame.IsInterlaced(), frame.Height(), frame.Width(), kind);
 }

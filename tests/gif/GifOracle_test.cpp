@@ -157,3 +157,74 @@ TEST_F(GifOracle, EncoderOutputDecodesInGiflibForEveryCodeSize)
             EXPECT_EQ(oracle.frames[0].pixels, pixels) << bits << " " << interlaced;
         }
 }
+
+TEST_F(GifOracle, RunLengthEncodingDecodesInGiflibAndOurs)
+{
+    for (int bits = 1; bits <= 8; ++bits)
+        for (int runs : {1, 3, 40, 5000}) {
+            const int width = 211, height = 67;
+            // Runs of random length up to `runs`, some values repeating.
+            std::mt19937 random(unsigned(bits * 100 + runs));
+            QByteArray pixels;
+            while (pixels.size() < width * height)
+                pixels += QByteArray(qsizetype(1 + random() % unsigned(runs)), char(random() % (1u << bits)));
+            pixels.truncate(width * height);
+            for (bool interlaced : {false, true}) {
+                GifWriteStream data;
+                EncodeFrame(data, bits, 1 << bits, reinterpret_cast<const uint8_t *>(pixels.constData()), interlaced,
+                            height, width, ekRunLength);
+                const QByteArray bytes = GifStart(width, height, 1 << bits) +
+                                         ImageDescriptor(0, 0, width, height, interlaced) + data.Bytes() + ";";
+                const OracleGif oracle = GiflibDecode(bytes);
+                ASSERT_TRUE(oracle.ok) << bits << " " << runs;
+                EXPECT_EQ(oracle.frames[0].pixels, pixels) << bits << " " << runs << " " << interlaced;
+                TGIFPicture picture;
+                picture.LoadFromBytes(bytes);
+                EXPECT_EQ(FramePixels(picture.FrameList().FrameAt(0)), pixels) << bits << " " << runs;
+                if (runs == 5000) {
+                    EXPECT_LT(data.Size(), width * height / 10) << "long runs are compressed";
+                }
+            }
+        }
+}
+
+TEST_F(GifOracle, AFullTableKeepsTwelveBitCodesUntilAClear)
+{
+    // Literal codes only, never a clear: the table fills at 4096 entries and
+    // the rest of the codes stay 12 bits wide. Then a clear and 9-bit codes again.
+    std::vector<std::pair<int, int>> codes{{256, 9}};
+    QByteArray pixels;
+    int width = 9, limit = 512, next = 258;
+    std::mt19937 random(99);
+    for (int i = 0; i < 6000; ++i) {
+        const int value = int(random() % 256);
+        codes.push_back({value, width});
+        pixels += char(value);
+        if (i >= 1 && next <= 4095) {
+            ++next;
+            if (next >= limit && limit <= 4095) {
+                limit *= 2;
+                ++width;
+            }
+        }
+    }
+    EXPECT_EQ(width, 12);
+    codes.push_back({256, 12});
+    for (int i = 0; i < 100; ++i) {
+        codes.push_back({i, 9});
+        pixels += char(i);
+    }
+    codes.push_back({257, 9});
+    const int w = 100, h = int(pixels.size()) / w;
+    const QByteArray bytes = GifStart(w, h, 256) + ImageDescriptor(0, 0, w, h) + char(8) +
+                             SubBlocks(PackCodes(codes)) + ";";
+    const OracleGif oracle = GiflibDecode(bytes);
+    ASSERT_TRUE(oracle.ok);
+    EXPECT_EQ(oracle.frames[0].pixels, pixels);
+    TGIFPicture picture;
+    WarningLog log;
+    log.Attach(picture);
+    picture.LoadFromBytes(bytes);
+    EXPECT_EQ(FramePixels(picture.FrameList().FrameAt(0)), pixels);
+    EXPECT_TRUE(log.messages.isEmpty());
+}

@@ -3,6 +3,9 @@
 #include "GifFixtures.h"
 #include "support/ErrorOf.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -107,6 +110,10 @@ TEST(GifPicture, GraphicControlBecomesTheFirstControlOnly)
     EXPECT_EQ(frame->ControlExtension, nullptr);
     EXPECT_FALSE(frame->UsesKeyColor());
     EXPECT_EQ(frame->FrameExtensions().FrameTotal(), 1);
+    // Without a control extension there is no key index to use.
+    TGIFSubImage bare(&picture);
+    bare.SetUsesKeyColor(true);
+    EXPECT_FALSE(bare.UsesKeyColor());
 }
 
 TEST(GifPicture, KeyIndexBeyondTheTableWarnsAndStoresZero)
@@ -197,10 +204,15 @@ TEST(GifPicture, AssignCopiesFramesAndTheCopyRules)
     auto *control = new TGIFGraphicControlExtension(frame);
     control->SetFrameDelay(7);
     frame->FrameExtensions().AppendItem(control);
+    // A trailing frame of extensions only is kept too.
+    auto *trailing = new TGIFSubImage(&source);
+    source.AppendFrame(trailing);
+    trailing->FrameExtensions().AppendItem(new TGIFCommentExtension(trailing));
 
     TGIFPicture copy;
     copy.Assign(&source);
-    ASSERT_EQ(copy.FrameList().FrameTotal(), 1);
+    ASSERT_EQ(copy.FrameList().FrameTotal(), 2);
+    EXPECT_EQ(copy.FrameList().FrameAt(1)->FrameExtensions().FrameTotal(), 1);
     TGIFSubImage *copied = copy.FrameList().FrameAt(0);
     EXPECT_EQ(FramePixels(copied), FramePixels(frame));
     ASSERT_NE(copied->ControlExtension, nullptr);
@@ -247,4 +259,17 @@ TEST(GifPicture, SortByUseOfALocalTableRemapsItsFrameAndKey)
     EXPECT_EQ(FramePixels(frame), QByteArray("\x00\x00\x00\x01", 4));
     EXPECT_EQ(control->KeyIndex(), 1);
     EXPECT_EQ(frame->FrameColorTable().ColorAt(0), RGBToColor(30, 0, 0));
+}
+
+TEST(GifPicture, ClipboardCarriesTheGifBytes)
+{
+    TGIFPicture picture;
+    picture.AppendFrame(MakeFrame(picture, 5, 3, 4));
+    picture.SaveToClipboardFormat();
+    TGIFPicture back;
+    back.LoadFromClipboardFormat();
+    ASSERT_EQ(back.FrameList().FrameTotal(), 1);
+    EXPECT_EQ(FramePixels(back.FrameList().FrameAt(0)), FramePixels(picture.FrameList().FrameAt(0)));
+    QGuiApplication::clipboard()->setText("text only");
+    EXPECT_EQ(ErrorOf([&] { back.LoadFromClipboardFormat(); }), "Unsupported clipboard format");
 }
