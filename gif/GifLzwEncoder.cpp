@@ -21,9 +21,18 @@ public:
 
     // The code of the key, or -1; `slot` ends on the key's slot or the first
     // empty one on its path, where Put can store it.
+    // h mod Size with two multiplications instead of a division (exact for
+    // every 32-bit h), as the slot is on the critical path of every pixel.
+    static int Modulo(uint32_t h)
+    {
+        constexpr uint64_t inverse = UINT64_MAX / Size + 1;
+        const uint64_t low = inverse * h;
+        return int((static_cast<unsigned __int128>(low) * Size) >> 64);
+    }
+
     [[gnu::always_inline]] int Find(uint32_t key, int &slot) const
     {
-        slot = int((key ^ (key >> 4)) % Size);
+        slot = Modulo(key ^ (key >> 4));
         // Most strings are found at their first slot.
         const uint32_t first = slots_[slot];
         if ((first >> 12) == key)
