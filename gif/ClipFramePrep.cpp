@@ -21,11 +21,14 @@ SourceFrame Normalise(const QImage &frame)
     SourceFrame source;
     switch (frame.format()) {
     case QImage::Format_Mono:
-        source.image = frame;
-        return source;
     case QImage::Format_MonoLSB:
-        source.image = frame.convertToFormat(QImage::Format_Mono);
-        return source;
+        // 1-bit frames are written as black 0 and white 1. Others, such as
+        // Qt's own conversions (white 0, black 1), are read through their table.
+        if (frame.colorTable() == QList<QRgb>{qRgb(0, 0, 0), qRgb(255, 255, 255)}) {
+            source.image = frame.format() == QImage::Format_Mono ? frame : frame.convertToFormat(QImage::Format_Mono);
+            return source;
+        }
+        break;
     case QImage::Format_Indexed8:
         if (!frame.hasAlphaChannel()) {
             source.image = frame;

@@ -200,7 +200,9 @@ public:
     // Decodes the gathered data; false when the code stream is malformed.
     bool decode(CodeReader &reader)
     {
-        int previous = 0;
+        // No previous code before the first one: a stream need not start with
+        // a clear code, and its first code adds no entry either way.
+        int previous = -1;
         bool tableFull = false;
         int code = 0;
         if (!reader.read(codeWidth_, code))
@@ -220,9 +222,10 @@ public:
                 previous = code;
             } else if (code < nextFree_) {
                 const uint8_t first = expand(code);
-                addEntry(previous, first, tableFull);
+                if (previous >= 0)
+                    addEntry(previous, first, tableFull);
                 previous = code;
-            } else if (code == nextFree_) {
+            } else if (code == nextFree_ && previous >= 0) {
                 int c = previous;
                 while (c > highestLiteral_)
                     c = prefix_[c];

@@ -234,6 +234,41 @@ TEST(ClipLzw, AFirstCodeAfterClearAboveTheLiteralsGivesIndexZero)
     EXPECT_EQ(consumed, bytes.size());
 }
 
+TEST(ClipLzw, AStreamWithoutALeadingClearDecodesAsWithIt)
+{
+    // Encoders should start with a clear code but need not: the table starts
+    // out as a clear leaves it, and the first code adds no entry.
+    struct Case {
+        const char *name;
+        int bits;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<uint8_t> runs(40 * 30);
+    for (size_t i = 0; i < runs.size(); ++i)
+        runs[i] = uint8_t((i / 7) % 3);
+    const Case cases[] = {
+        {"2-bit noise", 2, RandomPixels(40 * 30, 4, 3)},
+        {"8-bit noise", 8, RandomPixels(40 * 30, 256, 4)},
+        {"long runs", 2, runs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray encoded = Encode(c.pixels, 40, 30, c.bits);
+        const int codeSize = uint8_t(encoded[0]);
+        QByteArray data;
+        for (qsizetype i = 1; encoded[i] != 0; i += 1 + uint8_t(encoded[i]))
+            data += encoded.mid(i + 1, uint8_t(encoded[i]));
+        // The same bits from the second code on.
+        CodeStream stream(codeSize);
+        for (qint64 bit = codeSize + 1; bit < data.size() * 8; ++bit)
+            stream.put((uint8_t(data[bit / 8]) >> (bit % 8)) & 1, 1);
+        qint64 consumed = 0;
+        const QByteArray bytes = stream.finish();
+        EXPECT_EQ(Decode(bytes, 40, 30, false, consumed), c.pixels);
+        EXPECT_EQ(consumed, bytes.size());
+    }
+}
+
 TEST(ClipLzw, MalformedStreamsPutTheDeviceBack)
 {
     qint64 consumed = -1;
