@@ -403,4 +403,27 @@ TEST_F(ToolsPageTest, GifToVideoReportsTheSavedFileOrTheFailure)
     EXPECT_FALSE(QFile::exists(dir.file("h.mp4")));
 }
 
+TEST_F(ToolsPageTest, GifToVideoLeavesTheVideoToGifButtonAsItFoundIt)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    const QString in = gifFile();
+    for (const bool videoChosen : {true, false}) {
+        TestDialogs().reset();
+        if (videoChosen) {
+            TestDialogs().openAnswers = {{video}};
+            form->SpeedButton2Click();
+        } else {
+            form->b_video2gif->setEnabled(false);
+        }
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = QSize(16, 16);
+        nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
+        TestDialogs().openAnswers = {{in}};
+        TestDialogs().saveAnswers = {dir.file("g.mp4")};
+        form->SpeedButton3Click();
+        EXPECT_EQ(TestDialogs().messages, QStringList{"转换完毕!\r\n" + dir.file("g.mp4")});
+        EXPECT_EQ(form->b_video2gif->isEnabled(), videoChosen);
+    }
+}
+
 } // namespace
