@@ -1,6 +1,7 @@
 #include "tools/Gif2Video.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
 
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
@@ -160,8 +161,9 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
 {
     if (GetPathKind(gifFile) != 1)
         throw QxError(QStringLiteral("文件不存在") + gifFile);
-    DeleteFileChecked(videoFile, true);
     const QString partial = partialName(videoFile);
+    CheckOutputIsNotSource(gifFile, videoFile, partial);
+    DeleteFileChecked(videoFile, true);
     DeleteFileChecked(partial, true);
     try {
         Tf_gif2video form;

@@ -1,6 +1,7 @@
 #include "tools/Video2Gif.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
 
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
@@ -177,11 +178,12 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
 {
     if (GetPathKind(videoFile) != 1)
         throw QxError(QStringLiteral("文件不存在") + videoFile);
+    const QString partial =
+        GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
+    CheckOutputIsNotSource(videoFile, gifFile, partial);
     DeleteFileChecked(gifFile, true);
     if (framesPerSecond < 0)
         framesPerSecond = 0;
-    const QString partial =
-        GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
     DeleteFileChecked(partial, true);
     try {
         Tf_video2gif form;
