@@ -8,6 +8,7 @@
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -159,7 +160,8 @@ int Tf_gif2video::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInpu
 
 void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolProgress &progress)
 {
-    if (GetPathKind(gifFile) != 1)
+    // A named pipe or a device is no file to read: opening it could wait for ever.
+    if (!IsRegularFile(gifFile))
         throw QxError(QStringLiteral("文件不存在") + gifFile);
     const QString partial = partialName(videoFile);
     CheckOutputIsNotSource(gifFile, videoFile, partial);

@@ -10,6 +10,7 @@
 #include "common/StopFlag.h"
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -176,7 +177,8 @@ void Tf_video2gif::FOAWriteFrame(TFrameOutputAdapter *, POutputFrameInfo info)
 bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesPerSecond, int64_t startSeconds,
                 int64_t endSeconds, const TToolProgress &progress)
 {
-    if (GetPathKind(videoFile) != 1)
+    // A named pipe or a device is no file to read: opening it could wait for ever.
+    if (!IsRegularFile(videoFile))
         throw QxError(QStringLiteral("文件不存在") + videoFile);
     const QString partial =
         GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
