@@ -130,10 +130,10 @@ void TForm1::SpeedButton3Click()
         return;
     Edit1->setText(TrimBlanks(Edit1->text()));
     RunScope running(*this);
+    const bool toGifReady = b_video2gif->isEnabled();
     SpeedButton2->setEnabled(false);
     SpeedButton3->setEnabled(false);
     b_video2gif->setEnabled(false);
-    const bool toGifReady = b_video2gif->isEnabled();
     try {
         GifToVideo(chosen.first(), video, progressOn(pb));
         pb->hide();

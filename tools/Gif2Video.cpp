@@ -1,12 +1,14 @@
 #include "tools/Gif2Video.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
 
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -158,10 +160,12 @@ int Tf_gif2video::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInpu
 
 void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolProgress &progress)
 {
-    if (GetPathKind(gifFile) != 1)
+    // A named pipe or a device is no file to read: opening it could wait for ever.
+    if (!IsRegularFile(gifFile))
         throw QxError(QStringLiteral("文件不存在") + gifFile);
-    DeleteFileChecked(videoFile, true);
     const QString partial = partialName(videoFile);
+    CheckOutputIsNotSource(gifFile, videoFile, partial);
+    DeleteFileChecked(videoFile, true);
     DeleteFileChecked(partial, true);
     try {
         Tf_gif2video form;

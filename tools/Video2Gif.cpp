@@ -1,6 +1,7 @@
 #include "tools/Video2Gif.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
 
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
@@ -9,6 +10,7 @@
 #include "common/StopFlag.h"
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -175,13 +177,15 @@ void Tf_video2gif::FOAWriteFrame(TFrameOutputAdapter *, POutputFrameInfo info)
 bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesPerSecond, int64_t startSeconds,
                 int64_t endSeconds, const TToolProgress &progress)
 {
-    if (GetPathKind(videoFile) != 1)
+    // A named pipe or a device is no file to read: opening it could wait for ever.
+    if (!IsRegularFile(videoFile))
         throw QxError(QStringLiteral("文件不存在") + videoFile);
+    const QString partial =
+        GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
+    CheckOutputIsNotSource(videoFile, gifFile, partial);
     DeleteFileChecked(gifFile, true);
     if (framesPerSecond < 0)
         framesPerSecond = 0;
-    const QString partial =
-        GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
     DeleteFileChecked(partial, true);
     try {
         Tf_video2gif form;

@@ -14,6 +14,14 @@
 
 #include <QFile>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -148,6 +156,36 @@ TEST_F(GifFilesTest, AFileThatIsNoGifGivesTheReadersMessageAndNoVideo)
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("bad.mp4")));
     EXPECT_FALSE(QFile::exists(dir.file("bad.partial.mp4")));
+}
+
+TEST_F(GifFilesTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)
+{
+    const QString pipe = dir.file("pipe.gif");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // Should the converter open the pipe, a writer comes along after a while
+    // and ends it at once, so the test fails instead of hanging.
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (!done && std::chrono::steady_clock::now() < until) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    QString message;
+    try {
+        GifToVideo(pipe, dir.file("pipe.mp4"));
+    } catch (const std::exception &e) {
+        message = ExceptionMessage(e);
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(message, "文件不存在" + pipe);
+    EXPECT_FALSE(QFile::exists(dir.file("pipe.mp4")));
 }
 
 QString gifInfo(const QString &gif);

@@ -298,6 +298,51 @@ TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
     EXPECT_FALSE(QFile::exists(dir.file("failed.partial.gif")));
 }
 
+TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    const QByteArray videoBytes = [&] {
+        QFile file(video);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    const QString gif = gifFile();
+    // A source named like the unfinished file of the output.
+    const QString partialNamed = dir.write("out.partial.mp4", videoBytes);
+    ASSERT_TRUE(QFile::link(video, dir.file("link.mp4")));
+    struct Case {
+        bool toGif;
+        QString source, target;
+    };
+    const Case cases[] = {
+        {true, video, video},
+        {true, video, dir.file("link.mp4")},
+        {true, partialNamed, dir.file("out.mp4")},
+        {false, gif, gif},
+    };
+    for (const Case &c : cases) {
+        QFile source(c.source);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+        const QByteArray before = source.readAll();
+        source.close();
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = QSize(16, 16);
+        nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
+        QString message;
+        try {
+            if (c.toGif)
+                VideoToGif(c.source, c.target, 10, 0, 0);
+            else
+                GifToVideo(c.source, c.target);
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_EQ(message, "输出文件不能是输入文件!\r\n" + c.target) << c.target.toStdString();
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.source.toStdString();
+        EXPECT_EQ(source.readAll(), before) << c.source.toStdString();
+    }
+}
+
 class ToolsPageTest : public GifToolsTest {
 protected:
     std::unique_ptr<TForm1> form;
@@ -401,6 +446,29 @@ TEST_F(ToolsPageTest, GifToVideoReportsTheSavedFileOrTheFailure)
     form->SpeedButton3Click();
     EXPECT_EQ(TestDialogs().messages, QStringList{"no source"});
     EXPECT_FALSE(QFile::exists(dir.file("h.mp4")));
+}
+
+TEST_F(ToolsPageTest, GifToVideoLeavesTheVideoToGifButtonAsItFoundIt)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    const QString in = gifFile();
+    for (const bool videoChosen : {true, false}) {
+        TestDialogs().reset();
+        if (videoChosen) {
+            TestDialogs().openAnswers = {{video}};
+            form->SpeedButton2Click();
+        } else {
+            form->b_video2gif->setEnabled(false);
+        }
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = QSize(16, 16);
+        nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
+        TestDialogs().openAnswers = {{in}};
+        TestDialogs().saveAnswers = {dir.file("g.mp4")};
+        form->SpeedButton3Click();
+        EXPECT_EQ(TestDialogs().messages, QStringList{"转换完毕!\r\n" + dir.file("g.mp4")});
+        EXPECT_EQ(form->b_video2gif->isEnabled(), videoChosen);
+    }
 }
 
 } // namespace
