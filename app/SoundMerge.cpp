@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
 
 #include "common/DialogFolders.h"
 #include "common/FileUtils.h"
@@ -177,6 +178,11 @@ void TForm1::mergeSoundList(int kindValue)
     const QString failurePrefix =
         audio ? QStringLiteral("不能转换音频文件,错误: ") : QStringLiteral("不能转换视频文件,错误: ");
     const QString ext = GetPathFileExt(output);
+    // The merge replaces the output and first clears its unfinished file:
+    // neither may be one of the files it reads (checked before the clean-up
+    // on the way out knows the unfinished file's name).
+    for (const QString &file : files)
+        CheckOutputIsNotSource(file, output, partialName(output, ext));
     partial = partialName(output, ext);
     removeIfThere(partial);
     const QString lyrics = GetPathFolder(output) + GetPathFileName(output) + QStringLiteral(".lrc");

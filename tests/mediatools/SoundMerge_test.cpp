@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -215,6 +216,24 @@ TEST_F(SoundMergeTest, AnEncoderFailureIsReportedAndKeepsTheOldFile)
     EXPECT_FALSE(QFile::exists(dir.file("out.lrc")));
     EXPECT_FALSE(QFile::exists(dir.file("out.partial.lrc")));
     EXPECT_NE(form->Panel1->text(), "合成完毕" + path);
+}
+
+TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheInputKept)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
+    const QString b = MakeSound(dir.file("out.partial.wav"), 0.5, 660);
+    const qint64 sizeA = QFileInfo(a).size(), sizeB = QFileInfo(b).size();
+    for (const QString &target : {a, dir.file("out.wav")}) {
+        TestDialogs().messages.clear();
+        form->lb_sound->clear();
+        form->lb_sound->addItems({a, b});
+        TestDialogs().saveAnswers.push_back(target);
+        trigger("mp31");
+        ASSERT_EQ(TestDialogs().messages.size(), 1) << target.toStdString();
+        EXPECT_EQ(TestDialogs().messages[0], "输出文件不能是输入文件!\r\n" + target);
+        EXPECT_EQ(QFileInfo(a).size(), sizeA);
+        EXPECT_EQ(QFileInfo(b).size(), sizeB);
+    }
 }
 
 TEST_F(SoundMergeTest, AMergeWhileASlideshowEncodesIsRefusedBeforeAnythingIsWritten)
