@@ -2,6 +2,7 @@
 
 #include "common/MulDiv.h"
 #include "gif/Palettes.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -45,12 +46,23 @@ void TGIFItem::SaveItemFile(const QString &name)
     WriteFileAtomically(name, stream.Bytes());
 }
 
+namespace {
+
+// The whole file. Only a regular file is opened: a pipe would block the
+// caller until some other process writes to it, and a device may never end.
+QByteArray ReadGifFile(const QString &path)
+{
+    QFile file(path);
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        throw QxError(QStringLiteral("文件不存在!") + path);
+    return file.readAll();
+}
+
+} // namespace
+
 void TGIFItem::LoadItemFile(const QString &name)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QxError(QStringLiteral("文件不存在!") + name);
-    GifReadStream stream(file.readAll());
+    GifReadStream stream(ReadGifFile(name));
     LoadFromStream(stream);
 }
 
@@ -639,10 +651,7 @@ void TGIFPicture::SetHeight(int height)
 
 void TGIFPicture::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QxError(QStringLiteral("文件不存在!") + path);
-    GifReadStream stream(file.readAll());
+    GifReadStream stream(ReadGifFile(path));
     LoadFromStream(stream);
 }
 

@@ -498,7 +498,7 @@ public:
     bool GetEmpty() const { return frames_->FrameTotal() == 0; }
 
     // Reads the whole file first; raises QxError "文件不存在!" + path when it
-    // cannot be read.
+    // is not a regular file or cannot be read.
     void LoadFromFile(const QString &path);
     // Written through a temporary file, so a failed save leaves no half file.
     void SaveToFile(const QString &path);
