@@ -2,6 +2,7 @@
 
 #include "common/MulDiv.h"
 #include "gif/Palettes.h"
+#include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
 
 #include <QFile>
@@ -45,12 +46,23 @@ void TGIFItem::SaveItemFile(const QString &name)
     WriteFileAtomically(name, stream.Bytes());
 }
 
+namespace {
+
+// The whole file. Only a regular file is opened: a pipe would block the
+// caller until some other process writes to it, and a device may never end.
+QByteArray ReadGifFile(const QString &path)
+{
+    QFile file(path);
+    if (!IsRegularFile(path) || !file.open(QIODevice::ReadOnly))
+        throw QxError(QStringLiteral("文件不存在!") + path);
+    return file.readAll();
+}
+
+} // namespace
+
 void TGIFItem::LoadItemFile(const QString &name)
 {
-    QFile file(name);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QxError(QStringLiteral("文件不存在!") + name);
-    GifReadStream stream(file.readAll());
+    GifReadStream stream(ReadGifFile(name));
     LoadFromStream(stream);
 }
 
@@ -84,24 +96,29 @@ int TGIFList::AppendItem(TGIFItem *item)
         RaiseGifError(GifMsg::FrameInList);
     items_.append(item);
     item->list_ = this;
+    pixelTotal_ += item->HeldPixels();
     return int(items_.size() - 1);
 }
 
-void TGIFList::DeleteItem(int index)
+TGIFItem *TGIFList::TakeAt(int index)
 {
     TGIFItem *item = ItemAt(index);
     items_.removeAt(index);
     item->list_ = nullptr;
-    delete item;
+    pixelTotal_ -= item->HeldPixels();
+    return item;
+}
+
+void TGIFList::DeleteItem(int index)
+{
+    delete TakeAt(index);
 }
 
 void TGIFList::RemoveItem(TGIFItem *item)
 {
     const qsizetype index = items_.indexOf(item);
-    if (index < 0)
-        return;
-    items_.removeAt(index);
-    item->list_ = nullptr;
+    if (index >= 0)
+        TakeAt(int(index));
 }
 
 void TGIFList::ClearItems()
@@ -296,23 +313,22 @@ void TGIFSubImage::AllocPixels()
     const int64_t size = width * height;
     if (size == 0)
         return;
-    int64_t others = 0;
-    if (TGIFPicture *picture = Picture()) {
-        const TGIFFrameList &frames = picture->FrameList();
-        for (int i = 0; i < frames.FrameTotal(); ++i)
-            if (frames.FrameAt(i) != this)
-                others += frames.FrameAt(i)->PixelDataSize();
-    }
+    // The frame's own pixels are freed above, so the total holds the others.
+    const int64_t others = Picture() ? Picture()->FrameList().PixelTotal() : 0;
     if (width > MaxFrameSide || height > MaxFrameSide || others + size > MaxPicturePixels)
         RaiseGifError(GifMsg::ImageTooLarge);
     pixels_.reset(static_cast<uint8_t *>(std::calloc(size_t(size), 1)));
     if (!pixels_)
         RaiseGifError(GifMsg::ImageTooLarge);
     pixelsSize_ = size;
+    if (OwnerList())
+        OwnerList()->pixelTotal_ += size;
 }
 
 void TGIFSubImage::FreePixels()
 {
+    if (OwnerList())
+        OwnerList()->pixelTotal_ -= pixelsSize_;
     pixels_.reset();
     pixelsSize_ = 0;
 }
@@ -635,10 +651,7 @@ void TGIFPicture::SetHeight(int height)
 
 void TGIFPicture::LoadFromFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QxError(QStringLiteral("文件不存在!") + path);
-    GifReadStream stream(file.readAll());
+    GifReadStream stream(ReadGifFile(path));
     LoadFromStream(stream);
 }
 

@@ -89,6 +89,8 @@ public:
     virtual void LoadFromStream(GifReadStream &stream) = 0;
     void SaveItemFile(const QString &name);
     void LoadItemFile(const QString &name);
+    // Bytes of pixel data the item holds (frames only).
+    virtual int64_t HeldPixels() const { return 0; }
 
 private:
     friend class TGIFList;
@@ -118,12 +120,18 @@ public:
     // Takes the item out without freeing it.
     void RemoveItem(TGIFItem *item);
     void ClearItems();
+    // Pixel bytes of all items, kept as items come, go and change, so the
+    // picture's limit costs nothing per frame however many frames there are.
+    int64_t PixelTotal() const { return pixelTotal_; }
 
 protected:
     QList<TGIFItem *> items_;
 
 private:
+    friend class TGIFSubImage;
+    TGIFItem *TakeAt(int index);
     TGIFPicture *picture_;
+    int64_t pixelTotal_ = 0;
 };
 
 class TGIFFrameList : public TGIFList {
@@ -240,6 +248,7 @@ public:
     uint8_t *PixelData() { return pixels_.get(); }
     const uint8_t *PixelData() const { return pixels_.get(); }
     int64_t PixelDataSize() const { return pixelsSize_; }
+    int64_t HeldPixels() const override { return pixelsSize_; }
 
     TGIFColorMap &ActiveColorTable();
     bool IsInterlaced() const { return Descriptor.PackedFields & 0x40; }
@@ -489,7 +498,7 @@ public:
     bool GetEmpty() const { return frames_->FrameTotal() == 0; }
 
     // Reads the whole file first; raises QxError "文件不存在!" + path when it
-    // cannot be read.
+    // is not a regular file or cannot be read.
     void LoadFromFile(const QString &path);
     // Written through a temporary file, so a failed save leaves no half file.
     void SaveToFile(const QString &path);

@@ -165,6 +165,9 @@ TEST(GifPicture, OversizedFramesAreRefusedBeforeAllocation)
     TGIFSubImage fifth(&picture);
     fifth.Descriptor.Width = fifth.Descriptor.Height = 1;
     EXPECT_EQ(ErrorOf([&] { fifth.AllocPixels(); }), "Image is too large");
+    // A frame that leaves the list no longer counts.
+    picture.FrameList().DeleteItem(1);
+    EXPECT_EQ(ErrorOf([&] { fifth.AllocPixels(); }), "(no error)");
 }
 
 TEST(GifPicture, RenderOptionsChangeMovesASingleLocalTableToTheGlobalOne)

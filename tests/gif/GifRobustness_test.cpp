@@ -102,3 +102,19 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
     EXPECT_GT(loaded, 100);
     EXPECT_GT(refused, 10);
 }
+
+TEST(GifRobustness, AFileOfManyTinyFramesLoadsInLinearTime)
+{
+    // 60 000 one-pixel frames in under a megabyte: checking the picture's
+    // pixel limit must not walk every earlier frame for each new one.
+    const int count = 60000;
+    QByteArray bytes = GifStart(1, 1, 2);
+    for (int i = 0; i < count; ++i)
+        bytes += ImageDescriptor(0, 0, 1, 1) + QByteArray(i % 2 ? "\x02\x02\x4C\x01\x00" : "\x02\x02\x44\x01\x00", 5);
+    bytes += ';';
+    TGIFPicture picture;
+    picture.LoadFromBytes(bytes);
+    ASSERT_EQ(picture.FrameList().FrameTotal(), count);
+    EXPECT_EQ(picture.FrameList().FrameAt(count - 1)->PixelAt(0, 0), 1);
+    EXPECT_EQ(picture.FrameList().PixelTotal(), count);
+}

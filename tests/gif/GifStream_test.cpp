@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
+
 namespace {
 
 // Image data of w x h pixels all of index `value` (2-bit code size).
@@ -258,4 +265,24 @@ TEST(GifStream, SavedFilesReadBackAndAFailedSaveKeepsTheOldFile)
     EXPECT_EQ(ErrorOf([&] { TGIFPicture().SaveToFile(path); }), "Unsupported GIF version");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+TEST(GifStream, APipeOrDeviceIsRefusedWithoutWaitingOnIt)
+{
+    TempDir dir;
+    const QString fifo = dir.file("pipe.gif");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/null")}) {
+        auto load = std::async(std::launch::async, [path] { return ErrorOf([&] { TGIFPicture().LoadFromFile(path); }); });
+        if (load.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+            // Let a blocked reader go before failing: a writer that closes at once ends its wait.
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+            ADD_FAILURE() << path.toStdString() << ": the load waits on it";
+            load.wait();
+            continue;
+        }
+        EXPECT_EQ(load.get(), "文件不存在!" + path);
+    }
 }
