@@ -3,17 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-int MulDiv(int a, int b, int c)
-{
-    if (c == 0)
-        return -1;
-    const int64_t p = int64_t(a) * b;
-    const int64_t q = p < 0 ? -p : p;
-    const int64_t d = c < 0 ? -int64_t(c) : c;
-    const int64_t r = (2 * q + d) / (2 * d);
-    return int(((p < 0) != (c < 0)) ? -r : r);
-}
-
 namespace {
 
 inline uint32_t AddToPixel(uint32_t pixel, int v)

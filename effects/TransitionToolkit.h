@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/MulDiv.h"
 #include "common/Random.h"
 #include "effects/ComplexRegion.h"
 #include "effects/Region.h"
@@ -13,10 +14,6 @@
 // bitmaps (Format_RGB32); rows and columns are counted from the top-left
 // unless a routine says otherwise. Angles are radians; a growing angle turns
 // clockwise on the screen.
-
-// a * b / c with a 64-bit intermediate, rounded to the nearest integer with
-// halves away from zero; -1 when c is 0.
-int MulDiv(int a, int b, int c);
 
 // Brightness ramp over columns Left..Left+Count-1 of every row: darkest
 // (-Amount) at the band's edges, near unchanged in its middle. Nothing happens
