@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Loads frame `index` of a GIF file through the program's GIF codec: the
+// frame's own picture (not composed over earlier frames), 24-bit. Raises the
+// codec's error for a file it cannot read and "gif文件中图片序号..." for an
+// index outside the file's frames.
+void LoadGifFrame(const QString &path, QImage &bitmap, int index);
