@@ -1,5 +1,6 @@
 #include "gif/GifLzwEncoder.h"
 
+#include "gif/GifCodeWriter.h"
 #include "gif/GifPicture.h"
 
 #include <cstring>
@@ -41,32 +42,6 @@ public:
 
 private:
     uint32_t slots_[Size];
-};
-
-// Collects bytes into sub-blocks of at most 255 bytes, each led by its size.
-class TGIFWriter {
-public:
-    explicit TGIFWriter(GifWriteStream &target) : target_(target) {}
-    ~TGIFWriter() { Flush(); }
-    void Put(uint8_t byte)
-    {
-        buffer_[fill_++] = byte;
-        if (fill_ == 256)
-            Flush();
-    }
-    void Flush()
-    {
-        if (fill_ <= 1)
-            return;
-        buffer_[0] = uint8_t(fill_ - 1);
-        target_.Write(buffer_, fill_);
-        fill_ = 1;
-    }
-
-private:
-    GifWriteStream &target_;
-    uint8_t buffer_[256];
-    int fill_ = 1;
 };
 
 class TLZWEncoder {
@@ -207,8 +182,12 @@ private:
 } // namespace
 
 void EncodeFrame(GifWriteStream &stream, int bitsPerPixel, int colorCount, const uint8_t *pixels, bool interlaced,
-                 int height, int width)
+                 int height, int width, TGIFEncoderKind kind)
 {
+    if (kind == ekRunLength) {
+        EncodeFrameRunLength(stream, bitsPerPixel, colorCount, pixels, interlaced, height, width);
+        return;
+    }
     TLZWEncoder encoder(stream, bitsPerPixel, colorCount);
     encoder.EncodeFrame(pixels, interlaced, height, width);
 }
@@ -224,6 +203,6 @@ void WritePixelData(TGIFSubImage &frame, GifWriteStream &stream)
         bits = frame.Picture() ? frame.Picture()->MaxTableBits() : 8;
         colors = 1 << bits;
     }
-    // The run-length variant writes the same format; LZW serves both kinds.
-    EncodeFrame(stream, bits, colors, frame.PixelData(), frame.IsInterlaced(), frame.Height(), frame.Width());
+    const TGIFEncoderKind kind = frame.Picture() ? frame.Picture()->EncoderKind : ekLZW;
+    EncodeFrame(stream, bits, colors, frame.PixelData(), frame.IsInterlaced(), frame.Height(), frame.Width(), kind);
 }

@@ -507,6 +507,11 @@ public:
     int AppendFrame(TGIFSubImage *frame);
     int AppendFrame(const QImage &bitmap);
 
+    // The clipboard holds the picture as an image and as GIF file bytes
+    // (MIME type "image/gif"). Loading takes the GIF bytes, else the image.
+    void SaveToClipboardFormat();
+    void LoadFromClipboardFormat();
+
     virtual void ReportWarning(const void *sender, int severity, const QString &message);
     void ReportProgress(const void *sender, TProgressStage stage, int percent, bool redraw, const QString &message);
     void Changed(const void *sender);

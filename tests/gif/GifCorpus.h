@@ -147,8 +147,8 @@ inline QList<CorpusFile> ToolCorpus(const TempDir &dir)
     add("ffmpeg testsrc", RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=96x64:rate=10",
                                              "-frames:v", "8", "-y", ff}, ff));
     const QString ffp = dir.file("ffmpeg-palette.gif");
-    add("ffmpeg palette", RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "mandelbrot=size=80x60:rate=5",
-                                             "-frames:v", "4", "-filter_complex",
+    add("ffmpeg palette", RunTool("ffmpeg", {"-v", "error", "-f", "lavfi", "-t", "0.8", "-i", "mandelbrot=size=80x60:rate=5",
+                                             "-filter_complex",
                                              "split[a][b];[a]palettegen=max_colors=64[p];[b][p]paletteuse", "-y", ffp},
                                   ffp));
     return files;

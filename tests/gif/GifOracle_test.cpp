@@ -157,3 +157,33 @@ TEST_F(GifOracle, EncoderOutputDecodesInGiflibForEveryCodeSize)
             EXPECT_EQ(oracle.frames[0].pixels, pixels) << bits << " " << interlaced;
         }
 }
+
+TEST_F(GifOracle, RunLengthEncodingDecodesInGiflibAndOurs)
+{
+    for (int bits = 1; bits <= 8; ++bits)
+        for (int runs : {1, 3, 40, 5000}) {
+            const int width = 211, height = 67;
+            // Runs of random length up to `runs`, some values repeating.
+            std::mt19937 random(unsigned(bits * 100 + runs));
+            QByteArray pixels;
+            while (pixels.size() < width * height)
+                pixels += QByteArray(qsizetype(1 + random() % unsigned(runs)), char(random() % (1u << bits)));
+            pixels.truncate(width * height);
+            for (bool interlaced : {false, true}) {
+                GifWriteStream data;
+                EncodeFrame(data, bits, 1 << bits, reinterpret_cast<const uint8_t *>(pixels.constData()), interlaced,
+                            height, width, ekRunLength);
+                const QByteArray bytes = GifStart(width, height, 1 << bits) +
+                                         ImageDescriptor(0, 0, width, height, interlaced) + data.Bytes() + ";";
+                const OracleGif oracle = GiflibDecode(bytes);
+                ASSERT_TRUE(oracle.ok) << bits << " " << runs;
+                EXPECT_EQ(oracle.frames[0].pixels, pixels) << bits << " " << runs << " " << interlaced;
+                TGIFPicture picture;
+                picture.LoadFromBytes(bytes);
+                EXPECT_EQ(FramePixels(picture.FrameList().FrameAt(0)), pixels) << bits << " " << runs;
+                if (runs == 5000) {
+                    EXPECT_LT(data.Size(), width * height / 10) << "long runs are compressed";
+                }
+            }
+        }
+}

@@ -3,6 +3,9 @@
 #include "GifFixtures.h"
 #include "support/ErrorOf.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -247,4 +250,17 @@ TEST(GifPicture, SortByUseOfALocalTableRemapsItsFrameAndKey)
     EXPECT_EQ(FramePixels(frame), QByteArray("\x00\x00\x00\x01", 4));
     EXPECT_EQ(control->KeyIndex(), 1);
     EXPECT_EQ(frame->FrameColorTable().ColorAt(0), RGBToColor(30, 0, 0));
+}
+
+TEST(GifPicture, ClipboardCarriesTheGifBytes)
+{
+    TGIFPicture picture;
+    picture.AppendFrame(MakeFrame(picture, 5, 3, 4));
+    picture.SaveToClipboardFormat();
+    TGIFPicture back;
+    back.LoadFromClipboardFormat();
+    ASSERT_EQ(back.FrameList().FrameTotal(), 1);
+    EXPECT_EQ(FramePixels(back.FrameList().FrameAt(0)), FramePixels(picture.FrameList().FrameAt(0)));
+    QGuiApplication::clipboard()->setText("text only");
+    EXPECT_EQ(ErrorOf([&] { back.LoadFromClipboardFormat(); }), "Unsupported clipboard format");
 }

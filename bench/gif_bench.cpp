@@ -1,0 +1,178 @@
+// Decoding a 100-frame 640 × 360 animation made by ffmpeg, and encoding its
+// frames back, next to giflib doing the same (DGifSlurp; EGifPutLine). The
+// ratios printed at the end are our time over giflib's.
+#include "gif/GifPicture.h"
+
+#include <gif_lib.h>
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+double g_decodeOurs = 0, g_decodeGiflib = 0, g_encodeOurs = 0, g_encodeGiflib = 0;
+
+double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// Full frames (no sub-rectangles), so every frame is 640 × 360 pixels of LZW data.
+const QByteArray &Animation()
+{
+    static const QByteArray bytes = [] {
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        const QString path = g_dir->filePath(QStringLiteral("anim.gif"));
+        QProcess process;
+        process.start(ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25", "-frames:v", "100",
+                               "-gifflags", "-offsetting-transdiff", "-y", path});
+        process.waitForFinished(-1);
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return bytes;
+}
+
+struct MemoryIn {
+    const QByteArray *bytes;
+    qsizetype pos = 0;
+};
+
+int ReadMemory(GifFileType *gif, GifByteType *buffer, int count)
+{
+    auto *in = static_cast<MemoryIn *>(gif->UserData);
+    const int n = int(std::min<qsizetype>(count, in->bytes->size() - in->pos));
+    std::memcpy(buffer, in->bytes->constData() + in->pos, size_t(n));
+    in->pos += n;
+    return n;
+}
+
+int WriteMemory(GifFileType *gif, const GifByteType *data, int count)
+{
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), count);
+    return count;
+}
+
+ColorMapObject *MapOf(const TGIFColorMap &table)
+{
+    if (table.ColorCount() == 0)
+        return nullptr;
+    const int size = 1 << BitsForColors(table.ColorCount());
+    ColorMapObject *map = GifMakeMapObject(size, nullptr);
+    std::memcpy(map->Colors, table.Entries(), size_t(size) * 3);
+    return map;
+}
+
+void BM_DecodeOurs(benchmark::State &state)
+{
+    const QByteArray &bytes = Animation();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TGIFPicture picture;
+        picture.LoadFromBytes(bytes);
+        benchmark::DoNotOptimize(picture.FrameList().FrameAt(0)->PixelData());
+        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        if (picture.FrameList().FrameTotal() != 100)
+            state.SkipWithError("the animation does not have 100 frames");
+    }
+    g_decodeOurs = total / double(state.iterations());
+}
+BENCHMARK(BM_DecodeOurs)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeGiflib(benchmark::State &state)
+{
+    const QByteArray &bytes = Animation();
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        MemoryIn in{&bytes};
+        int error = 0;
+        GifFileType *gif = DGifOpen(&in, ReadMemory, &error);
+        if (!gif || DGifSlurp(gif) != GIF_OK)
+            state.SkipWithError("giflib failed");
+        benchmark::DoNotOptimize(gif->SavedImages);
+        DGifCloseFile(gif, &error);
+        total += Milliseconds(std::chrono::steady_clock::now() - start);
+    }
+    g_decodeGiflib = total / double(state.iterations());
+}
+BENCHMARK(BM_DecodeGiflib)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeOurs(benchmark::State &state)
+{
+    TGIFPicture picture;
+    picture.LoadFromBytes(Animation());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const QByteArray written = picture.SaveToBytes();
+        benchmark::DoNotOptimize(written.constData());
+        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        state.counters["bytes"] = double(written.size());
+    }
+    g_encodeOurs = total / double(state.iterations());
+}
+BENCHMARK(BM_EncodeOurs)->Unit(benchmark::kMillisecond);
+
+void BM_EncodeGiflib(benchmark::State &state)
+{
+    TGIFPicture picture;
+    picture.LoadFromBytes(Animation());
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QByteArray written;
+        int error = 0;
+        GifFileType *gif = EGifOpen(&written, WriteMemory, &error);
+        ColorMapObject *global = MapOf(picture.GlobalColorTable());
+        EGifPutScreenDesc(gif, picture.Width(), picture.Height(), 8, 0, global);
+        for (int i = 0; i < picture.FrameList().FrameTotal(); ++i) {
+            TGIFSubImage *frame = picture.FrameList().FrameAt(i);
+            if (frame->FrameEmpty())
+                continue;
+            ColorMapObject *local = MapOf(frame->FrameColorTable());
+            EGifPutImageDesc(gif, frame->Left(), frame->Top(), frame->Width(), frame->Height(), false, local);
+            for (int y = 0; y < frame->Height(); ++y)
+                EGifPutLine(gif, frame->PixelRow(y), frame->Width());
+            GifFreeMapObject(local);
+        }
+        EGifCloseFile(gif, &error);
+        GifFreeMapObject(global);
+        benchmark::DoNotOptimize(written.constData());
+        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        state.counters["bytes"] = double(written.size());
+    }
+    g_encodeGiflib = total / double(state.iterations());
+}
+BENCHMARK(BM_EncodeGiflib)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (g_decodeOurs > 0 && g_decodeGiflib > 0)
+        std::printf("decode 100 frames 640x360: %.1f ms, giflib %.1f ms, ratio %.2f\n", g_decodeOurs, g_decodeGiflib,
+                    g_decodeOurs / g_decodeGiflib);
+    if (g_encodeOurs > 0 && g_encodeGiflib > 0)
+        std::printf("encode 100 frames 640x360: %.1f ms, giflib %.1f ms, ratio %.2f\n", g_encodeOurs, g_encodeGiflib,
+                    g_encodeOurs / g_encodeGiflib);
+    return 0;
+}

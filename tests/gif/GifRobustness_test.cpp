@@ -1,0 +1,104 @@
+// Damaged GIF files: seeded mutations of the corpus (bit flips, cut lengths,
+// huge sizes) must end in the codec's exception or warnings, never a crash,
+// a hang or an allocation beyond the limits. Run it in the sanitizer build.
+#include "gif/GifPicture.h"
+
+#include "GifCorpus.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+// Offsets of the size fields of the logical screen and of every image
+// descriptor that a sequential scan of the blocks finds.
+QList<qsizetype> SizeFieldOffsets(const QByteArray &bytes)
+{
+    QList<qsizetype> offsets{6, 8};
+    for (qsizetype at = 13; at + 10 <= bytes.size(); ++at)
+        if (bytes[at] == ',' && at > 0 && bytes[at - 1] == 0)
+            offsets << at + 5 << at + 7;
+    return offsets;
+}
+
+QByteArray Mutate(const QByteArray &original, std::mt19937 &random)
+{
+    QByteArray bytes = original;
+    switch (random() % 4) {
+    case 0: // bit flips
+        for (unsigned n = 1 + random() % 8; n > 0; --n)
+            bytes[qsizetype(random() % unsigned(bytes.size()))] ^= char(1 << (random() % 8));
+        break;
+    case 1: // cut
+        bytes.truncate(qsizetype(random() % unsigned(bytes.size())));
+        break;
+    case 2: { // a huge width or height
+        const QList<qsizetype> offsets = SizeFieldOffsets(bytes);
+        const qsizetype at = offsets[qsizetype(random() % unsigned(offsets.size()))];
+        const int values[] = {0xFFFF, 16385, 0x8000, 0};
+        const int v = values[random() % 4];
+        bytes[at] = char(v & 0xFF);
+        bytes[at + 1] = char(v >> 8);
+        break;
+    }
+    default: // random bytes over a stretch
+        for (qsizetype at = qsizetype(random() % unsigned(bytes.size())), n = 1 + random() % 16;
+             n > 0 && at < bytes.size(); --n, ++at)
+            bytes[at] = char(random());
+        break;
+    }
+    return bytes;
+}
+
+} // namespace
+
+TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
+{
+    TempDir dir;
+    const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
+    ASSERT_FALSE(corpus.isEmpty());
+    std::mt19937 random(20261212);
+    int loaded = 0, refused = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
+        const QByteArray bytes = Mutate(file.bytes, random);
+        const std::string where = file.name.toStdString() + " round " + std::to_string(round);
+        TGIFPicture picture;
+        picture.EncoderKind = round % 2 ? ekRunLength : ekLZW;
+        int warnings = 0;
+        picture.OnFormatWarning = [&](const void *, int, const QString &) { ++warnings; };
+        try {
+            picture.LoadFromBytes(bytes);
+            ++loaded;
+        } catch (const GIFException &) {
+            ++refused;
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << where << ": " << e.what();
+        }
+        // Whatever was read stays usable: within the limits, renderable and writable.
+        int64_t total = 0;
+        for (int i = 0; i < picture.FrameList().FrameTotal(); ++i) {
+            TGIFSubImage *frame = picture.FrameList().FrameAt(i);
+            EXPECT_LE(frame->Width(), MaxFrameSide) << where;
+            EXPECT_LE(frame->Height(), MaxFrameSide) << where;
+            total += frame->PixelDataSize();
+            try {
+                frame->RenderedBitmap();
+            } catch (const GIFException &) {
+            } catch (const std::exception &e) {
+                ADD_FAILURE() << where << " rendering: " << e.what();
+            }
+        }
+        EXPECT_LE(total, MaxPicturePixels) << where;
+        try {
+            picture.SaveToBytes();
+        } catch (const GIFException &) {
+        } catch (const std::exception &e) {
+            ADD_FAILURE() << where << " writing: " << e.what();
+        }
+    }
+    // The mutations reach both outcomes.
+    EXPECT_GT(loaded, 100);
+    EXPECT_GT(refused, 10);
+}
