@@ -34,11 +34,21 @@ bool TGIFWakeEvent::TryTake()
 
 bool TGIFWakeEvent::Wait(qint64 ms)
 {
+    using namespace std::chrono;
     std::unique_lock lock(lock_);
-    if (ms < 0)
+    if (ms < 0) {
         changed_.wait(lock, [this] { return set_; });
-    else
-        changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return set_; });
+    } else {
+        // Timed on the steady clock; each wait is given as a wall-clock
+        // deadline (a plain timed wait, which thread checkers follow).
+        const auto deadline = steady_clock::now() + milliseconds(ms);
+        while (!set_) {
+            const auto now = steady_clock::now();
+            if (now >= deadline)
+                break;
+            changed_.wait_until(lock, system_clock::now() + (deadline - now));
+        }
+    }
     const bool was = set_;
     set_ = false;
     return was;
@@ -66,15 +76,25 @@ public:
 RealClock realClock;
 std::atomic<TGIFPainterClock *> currentClock{&realClock};
 
-// Steps that painter threads hand to the GUI thread, run in order.
-std::mutex stepQueueLock;
-std::deque<std::function<void()>> stepQueue;
+// Steps that painter threads hand to the GUI thread, run in order. Made on
+// first use and never freed: a painter thread may still post its end step
+// while the program exits.
+struct StepQueue {
+    std::mutex lock;
+    std::deque<std::function<void()>> steps;
+};
+
+StepQueue &stepQueue()
+{
+    static StepQueue *queue = new StepQueue;
+    return *queue;
+}
 
 void postStep(std::function<void()> step)
 {
     {
-        std::lock_guard lock(stepQueueLock);
-        stepQueue.push_back(std::move(step));
+        std::lock_guard lock(stepQueue().lock);
+        stepQueue().steps.push_back(std::move(step));
     }
     if (QCoreApplication *app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, [] { CheckGifPainterSteps(); }, Qt::QueuedConnection);
@@ -122,8 +142,8 @@ TGIFPainterClock *SetGifPainterClock(TGIFPainterClock *clock)
 
 int PendingGifPainterSteps()
 {
-    std::lock_guard lock(stepQueueLock);
-    return int(stepQueue.size());
+    std::lock_guard lock(stepQueue().lock);
+    return int(stepQueue().steps.size());
 }
 
 bool CheckGifPainterSteps()
@@ -132,11 +152,11 @@ bool CheckGifPainterSteps()
     for (;;) {
         std::function<void()> step;
         {
-            std::lock_guard lock(stepQueueLock);
-            if (stepQueue.empty())
+            std::lock_guard lock(stepQueue().lock);
+            if (stepQueue().steps.empty())
                 break;
-            step = std::move(stepQueue.front());
-            stepQueue.pop_front();
+            step = std::move(stepQueue().steps.front());
+            stepQueue().steps.pop_front();
         }
         step();
         ran = true;

@@ -256,6 +256,11 @@ TEST_F(GifPainterTest, SpeedZeroStandsStillAndNegativeSpeedDoesNotWait)
 
 TEST_F(GifPainterTest, DisposalsMatchImageMagickCoalesce)
 {
+#ifdef __SANITIZE_THREAD__
+    // Qt starts the oracle in a child that shares the parent's memory until
+    // it execs; the thread checker then loses track of this thread's locks.
+    GTEST_SKIP() << "starts child processes";
+#endif
     TempDir dir;
     const QString gif = dir.file("anim.gif");
     // A red screen; a blue patch restored to the background; a green patch
