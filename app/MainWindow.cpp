@@ -572,6 +572,7 @@ void TForm1::setUpDialogs()
     SaveDialog2 = request(QStringLiteral("*.mp4|*.mp4"), QStringLiteral("mp4"));
     SavePictureDialog1 = request(QStringLiteral("*.gif|*.gif"), QStringLiteral("gif"));
     OpenPictureDialog_gif = request(QStringLiteral("GIF Image (*.gif)|*.gif"), QStringLiteral("gif"));
+    OpenPictureDialog1.picturePreview = OpenPictureDialog_gif.picturePreview = true;
 }
 
 QString TForm1::SettingsPath() { return ProgramFolder() + SettingsFileName; }

@@ -148,6 +148,7 @@ TForm2::TForm2(TForm1 &owner, ThumbnailCache *cache) : QDialog(&owner), owner_(o
 
     dlgOpenPic1.filter = owner_.OpenPictureDialog1.filter;
     dlgOpenPic1.multiple = true;
+    dlgOpenPic1.picturePreview = true;
 
     pm2 = named(new QMenu(this), "pm2");
     const auto item = [this](const char *name, const QString &caption, void (TForm2::*handler)()) {

@@ -1,10 +1,12 @@
 #include "app/MainWindow.h"
+#include "app/PicturePreviewPane.h"
 #include "app/SingleInstance.h"
 
 #include "common/EngineInstaller.h"
 #include "common/Lifecycle.h"
 #include "platform/Application.h"
 #include "platform/EngineLoader.h"
+#include "platform/FilePreview.h"
 
 int main(int argc, char **argv)
 {
@@ -16,6 +18,7 @@ int main(int argc, char **argv)
 
     QxApplication app(argc, argv);
     StartUpUtilities();
+    SetPicturePreviewFactory([] { return new PicturePreviewPane; });
     int result = 0;
     {
         TForm1 Form1;

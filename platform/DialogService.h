@@ -20,6 +20,7 @@ struct FileDialogRequest {
     QString fileName;      // proposed name (save dialogs)
     QString defaultExt;    // without the dot; added when the user types none
     bool multiple = false; // open dialogs: allow several files
+    bool picturePreview = false; // open dialogs: preview the file under the cursor
 };
 
 class DialogService {
