@@ -38,8 +38,10 @@ PicturePreviewPane::PicturePreviewPane(QWidget *parent) : FilePreviewPane(parent
     size_->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    layout->addStretch(1);
+    // The picture is painted into the space above its size line.
+    layout->addSpacing(PictureBox().height() + 4);
     layout->addWidget(size_);
+    layout->addStretch(1);
 }
 
 PicturePreviewPane::~PicturePreviewPane() = default;
@@ -113,7 +115,7 @@ void PicturePreviewPane::paintEvent(QPaintEvent *)
     if (surface_.isNull())
         return;
     QPainter painter(this);
-    const QRect area = contentsRect().adjusted(8, 8, -8, -8 - size_->height());
+    const QRect area(QPoint(8, 8), PictureBox());
     QRect placed(QPoint(), surface_.size());
     placed.moveCenter(area.center());
     painter.drawImage(placed.topLeft(), surface_);

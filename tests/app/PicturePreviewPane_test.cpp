@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -85,6 +86,11 @@ TEST(PicturePreviewPane, ADialogWithPreviewShowsTheFileUnderTheCursor)
     EXPECT_EQ(pane->sizeText(), QStringLiteral("20 × 10 像素"));
     emit dialog.currentChanged(dir.path());
     EXPECT_TRUE(pane->sizeText().isEmpty());
+    // A typed name selects the file without moving the current one.
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("p.png"));
+    EXPECT_EQ(pane->sizeText(), QStringLiteral("20 × 10 像素"));
 }
 
 TEST(PicturePreviewPane, ThePictureDialogsAskForIt)
