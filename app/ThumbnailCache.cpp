@@ -74,6 +74,11 @@ ThumbnailCache::ThumbnailCache(const QSize &box, QObject *parent) : QObject(pare
     pool_.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
 }
 
+void ThumbnailCache::setWorkerCount(int count)
+{
+    pool_.setMaxThreadCount(std::max(1, count));
+}
+
 ThumbnailCache::~ThumbnailCache()
 {
     {

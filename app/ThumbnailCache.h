@@ -30,6 +30,8 @@ public:
     ~ThumbnailCache() override;
 
     QSize box() const { return box_; }
+    // Decoding threads (the processor count by default).
+    void setWorkerCount(int count);
 
     enum class State { Ready, Pending, Failed };
     // The cached thumbnail of the file as it is now; when there is none yet,

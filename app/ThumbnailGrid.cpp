@@ -48,6 +48,18 @@ int ThumbnailModel::append(const Slot &slot)
     return row;
 }
 
+void ThumbnailModel::append(std::vector<Slot> &&block)
+{
+    if (block.empty())
+        return;
+    const int first = count();
+    beginInsertRows({}, first, first + int(block.size()) - 1);
+    for (Slot &slot : block)
+        slots_.push_back(std::move(slot));
+    endInsertRows();
+    block.clear();
+}
+
 void ThumbnailModel::remove(int index)
 {
     beginRemoveRows({}, index, index);

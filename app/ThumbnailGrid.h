@@ -29,6 +29,8 @@ public:
 
     // Appends a slot and answers its index.
     int append(const Slot &slot);
+    // Appends several slots at once (one insertion for the view).
+    void append(std::vector<Slot> &&block);
     void remove(int index);
     void move(int from, int to);
     void clear();

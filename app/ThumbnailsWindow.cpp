@@ -41,14 +41,13 @@ constexpr int PumpIntervalMs = 25;
 class Pump {
 public:
     Pump() { timer_.start(); }
-    void maybe()
+    // True when it is time to let events run.
+    bool due() const { return timer_.elapsed() >= PumpIntervalMs; }
+    void run()
     {
-        if (timer_.elapsed() >= PumpIntervalMs) {
-            PumpMessages();
-            timer_.restart();
-        }
+        PumpMessages();
+        timer_.restart();
     }
-
 private:
     QElapsedTimer timer_;
 };
@@ -231,14 +230,25 @@ void TForm2::Timer1Timer()
         pb1->hide();
     };
     try {
+        // Slots go to the grid in blocks, one per round of events, so the
+        // view lays itself out once per block rather than once per picture.
+        std::vector<ThumbnailModel::Slot> block;
         Pump pump;
         for (int i = 0; i < list().count(); ++i) {
-            pb1->setValue(i + 1);
-            pump.maybe();
-            if (i >= list().count())
-                break;
-            appendSlot(list().item(i)->text(), false);
+            // The bar repaints itself at once on each new value: it moves
+            // when events run, not for every picture.
+            if (pump.due()) {
+                pb1->setValue(i + 1);
+                model_->append(std::move(block));
+                pump.run();
+                if (i >= list().count())
+                    break;
+            }
+            const QString path = list().item(i)->text();
+            block.push_back({path, QString::number(i + 1), shortName(path)});
         }
+        model_->append(std::move(block));
+        pb1->setValue(count);
     } catch (...) {
         finish();
         throw;
@@ -278,11 +288,14 @@ void TForm2::addFiles(const QStringList &files)
     try {
         Pump pump;
         for (int i = 0; i < files.size(); ++i) {
-            pb1->setValue(i + 1);
-            pump.maybe();
+            if (pump.due()) {
+                pb1->setValue(i + 1);
+                pump.run();
+            }
             list().addItem(files[i]);
             appendSlot(files[i], true);
         }
+        pb1->setValue(int(files.size()));
     } catch (...) {
         finish();
         throw;
