@@ -374,6 +374,15 @@ TEST_F(ThumbnailsWindowTest, DeleteRemovesTheFileAndBothEntries)
     EXPECT_FALSE(QFile::exists(dir.file("c.jpg")));
     expectSlots({{"a.jpg", "1", "a.jpg"}, {"folder.jpg", "3", "folder.jpg"}});
     EXPECT_EQ(thumbs->ImgMView1->selectedIndex(), 1);
+
+    // A file already gone from the disk leaves the lists without a word.
+    ASSERT_TRUE(QFile::remove(dir.file("a.jpg")));
+    select(0);
+    TestDialogs().messages.clear();
+    TestDialogs().questionAnswers = {true};
+    thumbs->N6->trigger();
+    EXPECT_TRUE(TestDialogs().messages.isEmpty());
+    expectSlots({{"folder.jpg", "3", "folder.jpg"}});
 }
 
 TEST_F(ThumbnailsWindowTest, ThumbnailUpdateRebuildsTheExifThumbnail)
