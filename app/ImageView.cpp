@@ -43,6 +43,7 @@ void ImageView::setZoom(double percent)
 {
     if (!(percent > 0))
         return;
+    fitted_ = false;
     applyZoom(percent);
 }
 
@@ -80,18 +81,21 @@ double ImageView::fitZoom() const
 
 void ImageView::fit()
 {
+    fitted_ = true;
     if (!bitmap_.isNull())
         applyZoom(fitZoom());
 }
 
 void ImageView::fitHeight()
 {
+    fitted_ = false;
     if (!bitmap_.isNull())
         applyZoom(double(viewSize().height()) / bitmap_.height() * 100.0);
 }
 
 void ImageView::fitWidth()
 {
+    fitted_ = false;
     if (!bitmap_.isNull())
         applyZoom(double(viewSize().width()) / bitmap_.width() * 100.0);
 }
@@ -113,7 +117,12 @@ void ImageView::updateScrollBars()
 void ImageView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    updateScrollBars();
+    // A fitted picture stays fitted (a progress bar shown below the view
+    // must not give it scroll bars).
+    if (fitted_ && !bitmap_.isNull() && fitZoom() != zoom_)
+        applyZoom(fitZoom());
+    else
+        updateScrollBars();
 }
 
 void ImageView::paintEvent(QPaintEvent *)

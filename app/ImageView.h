@@ -21,6 +21,8 @@ public:
     void setZoom(double percent);
 
     // Zooms so the whole picture, its height or its width fills the view.
+    // After fit() the picture is fitted again whenever the view's size changes,
+    // until another zoom is chosen.
     void fit();
     void fitHeight();
     void fitWidth();
@@ -49,6 +51,7 @@ private:
     QImage bitmap_;
     QImage shrunk_; // the bitmap resampled for a zoom below 100
     double zoom_ = 100;
+    bool fitted_ = false; // the zoom follows the view's size
     bool dragging_ = false;
     QPoint dragStart_;
     QPoint scrollStart_;

@@ -3,6 +3,7 @@
 #include "app/AboutBox.h"
 #include "app/ImageView.h"
 #include "app/ListFiles.h"
+#include "app/OverlayFontField.h"
 #include "app/PictureFilter.h"
 #include "app/RadioGroup.h"
 #include "app/SingleLineEdits.h"
@@ -484,8 +485,7 @@ QWidget *TForm1::buildTextWatermarkPage()
     e_x_t = spinEdit("e_x_t", 1, 9999, 10);
     e_y_t = spinEdit("e_y_t", 1, 9999, 10);
     e_text = named(new ButtonEdit, "e_text");
-    e_text->setFont(pixelFont(QStringLiteral("宋体"), 24));
-    setColor(e_text, QPalette::Text, Qt::red);
+    SetFieldOverlayFont(e_text, pixelFont(QStringLiteral("宋体"), 24), Qt::red);
 
     auto *grid = settingsGrid();
     grid->addWidget(rg_text, 0, 0, 1, 3);
@@ -504,8 +504,7 @@ QWidget *TForm1::buildLyricPage()
     e_y_l = spinEdit("e_y_l", 1, 9999, 10);
     e_lrc = named(new ButtonEdit, "e_lrc", NotStoredTag);
     e_lrc->setText(QStringLiteral("歌词字体"));
-    e_lrc->setFont(pixelFont(QStringLiteral("宋体"), 20));
-    setColor(e_lrc, QPalette::Text, Qt::gray);
+    SetFieldOverlayFont(e_lrc, pixelFont(QStringLiteral("宋体"), 20), Qt::gray);
 
     auto *grid = settingsGrid();
     grid->addWidget(rg_lrc, 0, 0, 1, 3);
@@ -537,8 +536,7 @@ QWidget *TForm1::buildShootingTimePage()
     e_time_y = spinEdit("e_time_y", 1, 9999, 10);
     e_time = named(new ButtonEdit, "e_time", NotStoredTag);
     e_time->setText(QStringLiteral("拍摄时间字体"));
-    e_time->setFont(pixelFont(QStringLiteral("宋体"), 16));
-    setColor(e_time, QPalette::Text, Qt::red);
+    SetFieldOverlayFont(e_time, pixelFont(QStringLiteral("宋体"), 16), Qt::red);
 
     auto *grid = settingsGrid();
     grid->addWidget(rg_time, 0, 0, 1, 3);
@@ -572,6 +570,14 @@ void TForm1::setUpDialogs()
     SaveDialog2 = request(QStringLiteral("*.mp4|*.mp4"), QStringLiteral("mp4"));
     SavePictureDialog1 = request(QStringLiteral("*.gif|*.gif"), QStringLiteral("gif"));
     OpenPictureDialog_gif = request(QStringLiteral("GIF Image (*.gif)|*.gif"), QStringLiteral("gif"));
+    // Each dialog remembers its own folder under its name.
+    const std::pair<FileDialogRequest *, const char *> names[] = {
+        {&OpenPictureDialog1, "OpenPictureDialog1"}, {&dlgOpen1, "dlgOpen1"},
+        {&dlgSave1, "dlgSave1"},                     {&SaveDialog1, "SaveDialog1"},
+        {&SaveDialog2, "SaveDialog2"},               {&SavePictureDialog1, "SavePictureDialog1"},
+        {&OpenPictureDialog_gif, "OpenPictureDialog_gif"}};
+    for (const auto &[dialog, name] : names)
+        dialog->name = QString::fromLatin1(name);
     OpenPictureDialog1.picturePreview = OpenPictureDialog_gif.picturePreview = true;
 }
 
@@ -626,8 +632,10 @@ void TForm1::Timer1Timer()
     restoreWindowState();
     formStateRestored_ = true;
 
-    const QRect area = Dialogs().workArea(frameGeometry().center());
-    if (area.width() >= 900 && width() < 900) {
+    // The whole screen decides, not its work area: a panel at the side does not
+    // keep the window narrow.
+    const QRect screen = Dialogs().screenArea(frameGeometry().center());
+    if (screen.width() >= 900 && width() < 900) {
         resize(900, height());
         QCoreApplication::processEvents();
     }
@@ -745,22 +753,20 @@ void TForm1::loadFonts()
     TIniFile ini(ProgramFileToRead(SettingsFileName));
     for (const auto &[section, field] : overlayFontFields()) {
         const QString text = ini.ReadString(section, QStringLiteral("font"), {});
-        QFont font = field->font();
-        QColor color = field->palette().color(QPalette::Text);
+        auto [font, color] = FieldOverlayFont(field);
         // A bad text keeps the design font.
-        if (!text.isEmpty() && TextToFont(text, font, color)) {
-            field->setFont(font);
-            setColor(field, QPalette::Text, color);
-        }
+        if (!text.isEmpty() && TextToFont(text, font, color))
+            SetFieldOverlayFont(field, font, color);
     }
 }
 
 void TForm1::saveFonts()
 {
     TIniFile ini(SettingsPath());
-    for (const auto &[section, field] : overlayFontFields())
-        ini.WriteString(section, QStringLiteral("font"),
-                        FontToText(field->font(), field->palette().color(QPalette::Text)));
+    for (const auto &[section, field] : overlayFontFields()) {
+        const OverlayFont kept = FieldOverlayFont(field);
+        ini.WriteString(section, QStringLiteral("font"), FontToText(kept.font, kept.color));
+    }
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event)

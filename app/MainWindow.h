@@ -245,6 +245,12 @@ private:
     void pickPicture(ButtonEdit *field);
     void pickFont(ButtonEdit *field);
     void applySizePreset(int preset);
+    // The preview after a change of the picture list: shown again when the
+    // picture on show or the first picture (which sizes the frame) changed,
+    // cleared when the list is empty.
+    void refreshPreviewIfStale();
+    void clearPreview();
+    QString previewPicture_, previewFirstPicture_;
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
     void reportInterrupt();

@@ -3,12 +3,15 @@
 #include "app/ImageView.h"
 #include "app/ListCommands.h"
 #include "app/OutputFrameSize.h"
+#include "app/OverlayFontField.h"
 #include "app/MainWindow.h"
 #include "app/OverlaySettings.h"
 #include "app/PreviewComposer.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileSearch.h"
 #include "common/MessagePump.h"
+#include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
@@ -35,6 +38,7 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -148,8 +152,13 @@ QAction *menuItem(QMenu *menu, const char *name, const QString &caption)
 void TForm1::connectListCommands()
 {
     auto *probe = new ProbeEncoder(this);
-    ProbeMedia = [this, probe](const QString &path, TMultiMediaInfo &info) {
-        GetMultiMediaInfo(probe->encoder(), path, info);
+    ProbeMedia = [probe](const QString &path, TMultiMediaInfo &info) {
+        try {
+            GetMultiMediaInfo(probe->encoder(), path, info);
+        } catch (const QxError &e) {
+            // The lines that explain it, not FFmpeg's whole log.
+            throw QxError(ShortErrorText(e.message()));
+        }
     };
 
     connect(btn_add, &QToolButton::clicked, this, &TForm1::btn_addClick);
@@ -227,17 +236,36 @@ void TForm1::connectListCommands()
         if (auto *buttons = group->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly))
             connect(buttons, &QButtonGroup::idClicked, this, refresh);
     connect(ck_frame, &QCheckBox::clicked, this, refresh);
+
+    // Typed texts (the watermark text, the lyric sample) refresh the preview
+    // as the user types, at most a few times a second.
+    auto *typing = new QTimer(this);
+    typing->setObjectName(QStringLiteral("TypingPreviewTimer"));
+    typing->setSingleShot(true);
+    typing->setInterval(250);
+    connect(typing, &QTimer::timeout, this, [this, typing] {
+        if (PreviewBusy)
+            typing->start(); // a preview running now may have read the old text
+        else if (SettingsRefreshPreview())
+            BitmapListBoxClick();
+    });
+    for (ButtonEdit *field : {e_text, e_lrc})
+        connect(field, &QLineEdit::textChanged, typing, [typing] {
+            if (!typing->isActive())
+                typing->start();
+        });
 }
 
 void TForm1::btn_addClick()
 {
     switch (PageControl1->currentIndex()) {
     case PicturePage:
-        AppendItems(BitmapListBox, Dialogs().openFiles(OpenPictureDialog1));
+        AppendItems(BitmapListBox, OpenFilesRemembered(OpenPictureDialog1, SettingsPath()));
+        refreshPreviewIfStale();
         Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
     case SoundPage:
-        AppendItems(lb_sound, Dialogs().openFiles(dlgOpen1));
+        AppendItems(lb_sound, OpenFilesRemembered(dlgOpen1, SettingsPath()));
         Panel5->setText(soundCountText(lb_sound->count()));
         TotalSoundDuration = 0;
         break;
@@ -253,6 +281,7 @@ void TForm1::b_delClick()
             return;
         }
         DeleteSelected(BitmapListBox);
+        refreshPreviewIfStale();
         Panel4->setText(pictureCountText(BitmapListBox->count()));
         break;
     case SoundPage:
@@ -288,6 +317,8 @@ void TForm1::moveSelected(bool up)
         return;
     }
     up ? MoveSelectedUp(list) : MoveSelectedDown(list);
+    if (list == BitmapListBox)
+        refreshPreviewIfStale();
 }
 
 void TForm1::btn5Click() { moveSelected(true); }
@@ -298,6 +329,7 @@ void TForm1::btn1Click()
     switch (PageControl1->currentIndex()) {
     case PicturePage:
         BitmapListBox->clear();
+        clearPreview();
         Panel4->setText(QStringLiteral("共0张图片"));
         break;
     case SoundPage:
@@ -357,6 +389,10 @@ void TForm1::btn8Click()
         throw;
     }
     finish();
+    if (pictures) {
+        refreshPreviewIfStale();
+        Panel4->setText(pictureCountText(list->count()));
+    }
 }
 
 void TForm1::N11Click()
@@ -366,6 +402,7 @@ void TForm1::N11Click()
         return;
     }
     MoveCurrentToFirst(BitmapListBox);
+    refreshPreviewIfStale();
 }
 
 void TForm1::rotateSelectedPictures(double angle)
@@ -431,7 +468,7 @@ void TForm1::ShowZoomPercent()
 
 void TForm1::pickPicture(ButtonEdit *field)
 {
-    const QStringList chosen = Dialogs().openFiles(OpenPictureDialog1);
+    const QStringList chosen = OpenFilesRemembered(OpenPictureDialog1, SettingsPath());
     if (chosen.isEmpty())
         return;
     field->setText(chosen.first());
@@ -440,14 +477,10 @@ void TForm1::pickPicture(ButtonEdit *field)
 
 void TForm1::pickFont(ButtonEdit *field)
 {
-    QFont font = field->font();
-    QColor color = field->palette().color(QPalette::Text);
+    auto [font, color] = FieldOverlayFont(field);
     if (!Dialogs().chooseFont(font, color))
         return;
-    field->setFont(font);
-    QPalette palette = field->palette();
-    palette.setColor(QPalette::Text, color);
-    field->setPalette(palette);
+    SetFieldOverlayFont(field, font, color);
     BitmapListBoxClick();
 }
 
@@ -473,8 +506,10 @@ void TForm1::BitmapListBoxClick()
     } clearBusy{PreviewBusy};
 
     Panel4->setText(QStringLiteral("图像大小:"));
-    if (BitmapListBox->count() == 0)
+    if (BitmapListBox->count() == 0) {
+        clearPreview();
         return;
+    }
     if (BitmapListBox->currentRow() < 0)
         BitmapListBox->setCurrentRow(0);
     const int index = BitmapListBox->currentRow();
@@ -484,7 +519,18 @@ void TForm1::BitmapListBoxClick()
     request.firstPicturePath = BitmapListBox->item(0)->text();
     request.size = ReadOutputSizeSettings(*this);
     request.overlays = ReadOverlaySettings(*this);
-    const PreviewFrame preview = ComposePreview(request);
+    // What this preview is of; list commands show it again only when that changes.
+    previewPicture_ = request.picturePath;
+    previewFirstPicture_ = request.firstPicturePath;
+    PreviewFrame preview;
+    try {
+        preview = ComposePreview(request);
+    } catch (...) {
+        // The picture before must not stand in for one that failed.
+        ImgView1->setBitmap(QImage());
+        pnl5->clear();
+        throw;
+    }
     e_time->setToolTip(preview.shootingTime);
     ImgView1->setBitmap(preview.frame);
     ImgView1->fit();
@@ -499,6 +545,26 @@ void TForm1::BitmapListBoxClick()
     }
     Panel4->setText(PreviewStatusText(BitmapListBox->count(), TotalSoundDuration, e_delay->value(), index,
                                       preview.pictureSize, preview.outputSize));
+}
+
+void TForm1::refreshPreviewIfStale()
+{
+    if (BitmapListBox->count() == 0) {
+        clearPreview();
+        return;
+    }
+    const QListWidgetItem *current = BitmapListBox->currentItem();
+    if (!current || current->text() != previewPicture_ || BitmapListBox->item(0)->text() != previewFirstPicture_)
+        BitmapListBoxClick();
+}
+
+void TForm1::clearPreview()
+{
+    previewPicture_.clear();
+    previewFirstPicture_.clear();
+    ImgView1->setBitmap(QImage());
+    e_time->setToolTip(QString());
+    pnl5->clear();
 }
 
 void TForm1::Label19Click() { PopupMenu2->popup(QCursor::pos()); }

@@ -1,6 +1,7 @@
 #include "app/OverlaySettings.h"
 
 #include "app/MainWindow.h"
+#include "app/OverlayFontField.h"
 #include "app/RadioGroup.h"
 
 #include "platform/ButtonEdit.h"
@@ -17,12 +18,6 @@ OverlayPlace place(const QGroupBox *group, const QSpinBox *x, const QSpinBox *y)
     return {RadioGroupIndex(group), x->value(), y->value()};
 }
 
-// A font field's font and the colour its text is shown in.
-OverlayFont fontOf(const ButtonEdit *field)
-{
-    return {field->font(), field->palette().color(QPalette::Text)};
-}
-
 } // namespace
 
 FrameOverlaySettings ReadOverlaySettings(const TForm1 &form)
@@ -34,12 +29,12 @@ FrameOverlaySettings ReadOverlaySettings(const TForm1 &form)
     s.watermarkPercent = form.e_sfbl->value();
     s.watermarkPlace = place(form.rg_image, form.e_x_i, form.e_y_i);
     s.text = form.e_text->text();
-    s.textFont = fontOf(form.e_text);
+    s.textFont = FieldOverlayFont(form.e_text);
     s.textPlace = place(form.rg_text, form.e_x_t, form.e_y_t);
     s.lyricSample = form.e_lrc->text();
-    s.lyricFont = fontOf(form.e_lrc);
+    s.lyricFont = FieldOverlayFont(form.e_lrc);
     s.lyricPlace = place(form.rg_lrc, form.e_x_l, form.e_y_l);
-    s.timeFont = fontOf(form.e_time);
+    s.timeFont = FieldOverlayFont(form.e_time);
     s.timePlace = place(form.rg_time, form.e_time_x, form.e_time_y);
     return s;
 }

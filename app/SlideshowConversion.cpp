@@ -6,13 +6,16 @@
 #include "app/MainWindow.h"
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
+#include "app/PictureCheck.h"
 #include "app/RadioGroup.h"
 #include "app/ShootingTime.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "common/SameFile.h"
+#include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
@@ -73,6 +76,23 @@ int clampToInt(int64_t value)
 QString partialName(const QString &cache)
 {
     return GetPathFolder(cache) + GetPathFileName(cache) + QStringLiteral(".partial.mp3");
+}
+
+// Probes a sound file; a failure shows the lines that explain it, while
+// FFmpeg's whole log stays in the encoder's last-error text.
+void probeSound(TFFEncoder &encoder, const QString &path, TMultiMediaInfo &info)
+{
+    try {
+        GetMultiMediaInfo(encoder, path, info);
+    } catch (const QxError &e) {
+        throw QxError(ShortErrorText(e.message()));
+    }
+}
+
+// The encoder's last error as a message box shows it.
+QString lastError(const TFFEncoder &encoder)
+{
+    return ShortErrorText(encoder.LastErrorMessage());
 }
 
 } // namespace
@@ -186,7 +206,7 @@ void TForm1::startConversion()
             return;
         }
         TMultiMediaInfo info;
-        GetMultiMediaInfo(*FFEncoder, sounds[0], info);
+        probeSound(*FFEncoder, sounds[0], info);
         if (Run.StopClicked)
             return;
         mergeNeeded = info.HasVideo;
@@ -217,7 +237,7 @@ void TForm1::startConversion()
     int64_t soundSeconds = 0;
     if (!soundtrack.isEmpty()) {
         TMultiMediaInfo info;
-        GetMultiMediaInfo(*FFEncoder, soundtrack, info);
+        probeSound(*FFEncoder, soundtrack, info);
         if (Run.StopClicked)
             return;
         if (!info.HasAudio) {
@@ -226,6 +246,7 @@ void TForm1::startConversion()
         }
         soundSeconds = info.Duration / 1000000;
         slotCount = SoundSlotCount(info.Duration, e_delay->value());
+        CheckPicturesReadable(pictures, qsizetype(std::min<int64_t>(slotCount.used, pictures.size())));
         if (!Dialogs().askOkCancel(QStringLiteral("共有") + QString::number(pictures.size()) +
                                        QStringLiteral("个图片,实际需要") + QString::number(slotCount.shown) +
                                        QStringLiteral("个,继续?"),
@@ -234,11 +255,13 @@ void TForm1::startConversion()
     }
     if (slotCount.used > std::numeric_limits<int>::max())
         throw QxError(QStringLiteral("声音文件过长!\r\n") + soundtrack);
+    if (soundtrack.isEmpty())
+        CheckPicturesReadable(pictures, pictures.size());
 
     // The output file.
     if (Run.StopClicked)
         return;
-    const QString output = Dialogs().saveFile(dlgSave1);
+    const QString output = SaveFileRemembered(dlgSave1, SettingsPath());
     if (output.isEmpty())
         return;
     const QString outputFolder = GetPathFolder(output);
@@ -308,7 +331,7 @@ void TForm1::startConversion()
     frames.Options = FrameInputOptionText(Run.OutputWidth, Run.OutputHeight);
     Run.TaskIndex = FFEncoder->AddTask(QString::number(FIA->Id()), frames);
     if (Run.TaskIndex < 0) {
-        ShowMessageBox(FFEncoder->LastErrorMessage());
+        ShowMessageBox(lastError(*FFEncoder));
         return;
     }
     if (!soundtrack.isEmpty()) {
@@ -316,7 +339,7 @@ void TForm1::startConversion()
         ResetInputOptions(sound);
         sound.Options = SoundInputOptionText(soundSeconds);
         if (FFEncoder->AddInput(Run.TaskIndex, soundtrack, sound) < 0) {
-            ShowMessageBox(QStringLiteral("声音文件加载失败!\r\n") + FFEncoder->LastErrorMessage());
+            ShowMessageBox(QStringLiteral("声音文件加载失败!\r\n") + lastError(*FFEncoder));
             return;
         }
     }
@@ -326,7 +349,7 @@ void TForm1::startConversion()
     Run.FrameTime = int64_t(e_delay->value()) * 1000;
     if (FFEncoder->SetOutput(Run.TaskIndex, output, out) < 0) {
         FFEncoder->RemoveTask(Run.TaskIndex);
-        ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + FFEncoder->LastErrorMessage());
+        ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + lastError(*FFEncoder));
         return;
     }
     Run.OutputFile = output;
@@ -419,7 +442,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
         if (!isFile(sound))
             return end(QStringLiteral("文件不存在\r\n") + sound);
         TMultiMediaInfo info;
-        GetMultiMediaInfo(*FFEncoder, sound, info);
+        probeSound(*FFEncoder, sound, info);
         if (!info.HasAudio)
             return end(QStringLiteral("文件中不包含音频\r\n") + sound);
         SoundDurations << QString::number(info.Duration / 1000);
@@ -438,8 +461,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
         const int added = FFEncoder->TaskCount() == 0 ? FFEncoder->AddTask(sound, input)
                                                       : FFEncoder->AddInput(0, sound, input);
         if (added < 0)
-            return end(QStringLiteral("文件打开错误!\r\n") + sound + QStringLiteral("\r\n") +
-                       FFEncoder->LastErrorMessage());
+            return end(QStringLiteral("文件打开错误!\r\n") + sound + QStringLiteral("\r\n") + lastError(*FFEncoder));
     }
     TOutputOptions out;
     ResetOutputOptions(out);
@@ -448,7 +470,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
     if (GetPathKind(partial) == 1)
         DeleteFileChecked(partial, true);
     if (FFEncoder->SetOutput(0, partial, out) < 0)
-        return end(QStringLiteral("不能转换音频文件,错误: ") + FFEncoder->LastErrorMessage());
+        return end(QStringLiteral("不能转换音频文件,错误: ") + lastError(*FFEncoder));
 
     QString failure;
     bool failed = false;
@@ -479,7 +501,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
         QThread::msleep(5);
     }
     if (failed || Run.StopClicked)
-        return end(failed ? QStringLiteral("不能转换音频文件,错误: ") + failure : Interrupted);
+        return end(failed ? QStringLiteral("不能转换音频文件,错误: ") + ShortErrorText(failure) : Interrupted);
     if (!QFile::rename(partial, soundtrack))
         return end(QStringLiteral("不能转换音频文件,错误: ") + QStringLiteral("文件改名失败\r\n") + soundtrack);
     Panel1->clear();
@@ -564,7 +586,7 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
         reportInterrupt();
     if (Run.Failed) {
         Panel1->setText(QStringLiteral("生成失败!"));
-        ShowMessageBox(QStringLiteral("生成失败!\r\n") + Run.FailureText);
+        ShowMessageBox(QStringLiteral("生成失败!\r\n") + ShortErrorText(Run.FailureText));
     } else if (!QFileInfo(Run.OutputFile).isFile()) {
         // A stop that came before the task opened its output leaves no file
         // to report as saved.

@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -124,8 +125,14 @@ public:
         QFileDialog dialog(activeOwner(), r.title, r.initialFolder, QtFileFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        if (!r.defaultExt.isEmpty())
-            dialog.setDefaultSuffix(r.defaultExt);
+        // A name typed without an extension takes the chosen type's.
+        const QStringList entries = QtFileFilter(r.filter).split(QStringLiteral(";;"));
+        const auto useEntry = [&](int index) {
+            dialog.setDefaultSuffix(FilterDefaultExtension(r.filter, index, r.defaultExt));
+        };
+        useEntry(r.filterIndex);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                [&](const QString &entry) { useEntry(int(entries.indexOf(entry)) + 1); });
         if (!r.fileName.isEmpty())
             dialog.selectFile(r.fileName);
         const QString entry = QtFileFilterEntry(r.filter, r.filterIndex);
@@ -200,6 +207,14 @@ QStringList filterEntries(const QString &filter)
 
 } // namespace
 
+QRect DialogService::screenArea(const QPoint &near)
+{
+    QScreen *screen = QGuiApplication::screenAt(near);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->geometry() : QRect(0, 0, 1024, 768);
+}
+
 DialogService &Dialogs()
 {
     if (!installed())
@@ -225,4 +240,20 @@ QString QtFileFilterEntry(const QString &filter, int index)
     if (index < 1 || index > entries.size())
         return {};
     return entries[index - 1];
+}
+
+QString FilterDefaultExtension(const QString &filter, int index, const QString &defaultExt)
+{
+    const QStringList parts = filter.split('|');
+    const qsizetype at = 2 * qsizetype(index) - 1;
+    if (index < 1 || at >= parts.size())
+        return defaultExt;
+    const QStringList masks = parts[at].split(';', Qt::SkipEmptyParts);
+    if (masks.size() != 1)
+        return defaultExt;
+    const QString mask = masks[0].trimmed();
+    const QString ext = mask.startsWith(QStringLiteral("*.")) ? mask.mid(2) : QString();
+    if (ext.isEmpty() || ext.contains(QRegularExpression(QStringLiteral("[*?\\[\\].]"))))
+        return defaultExt;
+    return ext;
 }

@@ -89,3 +89,27 @@ TEST(ImageView, DrawsTheShrunkPicture)
     const QImage shot = v->viewport()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(50, 50), QColor(Qt::darkYellow));
 }
+
+TEST(ImageView, AFittedPictureIsFittedAgainWhenTheViewChangesSize)
+{
+    auto v = view(400, 300);
+    v->setBitmap(picture(800, 600));
+    v->fit();
+    int zoomSignals = 0;
+    QObject::connect(v.get(), &ImageView::zoomOut, [&] { ++zoomSignals; });
+    v->resize(400, 260); // a progress bar appeared below
+    EXPECT_DOUBLE_EQ(v->zoom(), 260.0 * 100 / 600);
+    EXPECT_EQ(zoomSignals, 1);
+    EXPECT_EQ(v->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(v->verticalScrollBar()->maximum(), 0);
+    v->resize(400, 300);
+    EXPECT_DOUBLE_EQ(v->zoom(), 50);
+
+    // A zoom the user chose stays.
+    v->setZoom(80);
+    v->resize(300, 200);
+    EXPECT_DOUBLE_EQ(v->zoom(), 80);
+    v->fitWidth();
+    v->resize(400, 300);
+    EXPECT_DOUBLE_EQ(v->zoom(), 100.0 * 300 / 800);
+}

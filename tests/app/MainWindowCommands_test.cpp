@@ -1,5 +1,6 @@
 #include "app/ImageView.h"
 #include "app/MainWindow.h"
+#include "app/OverlayFontField.h"
 #include "app/PreviewComposer.h"
 #include "app/ShootingTime.h"
 
@@ -9,6 +10,7 @@
 #include "platform/Folders.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/WaitFor.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -16,6 +18,9 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -115,11 +120,14 @@ TEST_F(MainWindowCommandsTest, AddDeleteMoveAndClearOnEitherPage)
         QListWidget *list = c.page == 0 ? form->BitmapListBox : form->lb_sound;
         QLabel *panel = c.page == 0 ? form->Panel4 : form->Panel5;
         list->clear();
+        // Pictures must be readable: adding them shows the first.
+        const QString b = c.page == 0 ? picture("x/b.png", 8, 6) : QStringLiteral("/x/b");
+        const QString a = c.page == 0 ? picture("x/a.png", 8, 6) : QStringLiteral("/x/a");
 
-        TestDialogs().openAnswers = {{"/x/b", "/x/a"}};
+        TestDialogs().openAnswers = {{b, a}};
         form->TotalSoundDuration = 7;
         form->btn_add->click();
-        EXPECT_EQ(listItems(list), QStringList({"/x/b", "/x/a"}));
+        EXPECT_EQ(listItems(list), QStringList({b, a}));
         EXPECT_EQ(panel->text(), QString::fromUtf8(c.countText));
         ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
         EXPECT_EQ(TestDialogs().fileRequests[0].filter,
@@ -132,19 +140,19 @@ TEST_F(MainWindowCommandsTest, AddDeleteMoveAndClearOnEitherPage)
         for (QToolButton *button : {form->b_del, form->btn5, form->btn6})
             button->click();
         EXPECT_EQ(TestDialogs().messages, QStringList(3, QString::fromUtf8(c.nothingChosen)));
-        EXPECT_EQ(listItems(list), QStringList({"/x/b", "/x/a"}));
+        EXPECT_EQ(listItems(list), QStringList({b, a}));
 
         list->item(1)->setSelected(true);
         form->btn6->click(); // the last stays last
-        EXPECT_EQ(listItems(list), QStringList({"/x/b", "/x/a"}));
+        EXPECT_EQ(listItems(list), QStringList({b, a}));
         form->btn5->click();
-        EXPECT_EQ(listItems(list), QStringList({"/x/a", "/x/b"}));
+        EXPECT_EQ(listItems(list), QStringList({a, b}));
         form->btn5->click(); // the first stays first
-        EXPECT_EQ(listItems(list), QStringList({"/x/a", "/x/b"}));
+        EXPECT_EQ(listItems(list), QStringList({a, b}));
 
         form->TotalSoundDuration = 7;
         form->b_del->click();
-        EXPECT_EQ(listItems(list), QStringList({"/x/b"}));
+        EXPECT_EQ(listItems(list), QStringList({b}));
         EXPECT_EQ(form->TotalSoundDuration, c.page == 0 ? 7 : 0);
 
         form->TotalSoundDuration = 7;
@@ -181,7 +189,8 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
     dir.write("music/2.mp3", "x");
     dir.write("music/1.wav", "x");
     dir.write("music/cover.jpg", "x");
-    form->BitmapListBox->addItem("/kept/first.jpg");
+    const QString kept = picture("kept/first.png", 8, 6);
+    form->BitmapListBox->addItem(kept);
     dir.write("before/x", "");
     form->btn8->setToolTip(dir.path() + "before/");
     StopRequested = true; // left over from a stopped run: must not empty the search
@@ -200,7 +209,7 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
     EXPECT_EQ(TestDialogs().folderRequests.at(0),
               std::make_pair(QStringLiteral("请选择图片所在路径"), dir.path() + "before/"));
     EXPECT_EQ(listItems(form->BitmapListBox),
-              QStringList({"/kept/first.jpg", root + "a.PNG", root + "b.jpg", root + "sub/c.jpeg"}));
+              QStringList({kept, root + "a.PNG", root + "b.jpg", root + "sub/c.jpeg"}));
     EXPECT_EQ(form->Panel4->text(), QStringLiteral("共4张图片"));
     EXPECT_EQ(form->Panel1->text(), QStringLiteral("加载完毕!"));
     EXPECT_EQ(form->btn8->toolTip(), root);
@@ -356,21 +365,21 @@ TEST_F(MainWindowCommandsTest, PickersFillTheFieldAndRefreshThePreview)
         QFont chosen(QStringLiteral("宋体"));
         chosen.setPixelSize(31);
         chosen.setItalic(true);
-        const QFont before = field->font();
-        const QColor beforeColor = field->palette().color(QPalette::Text);
+        const QFont before = FieldOverlayFont(field).font;
+        const QColor beforeColor = FieldOverlayFont(field).color;
         TestDialogs().fontAnswers = {{chosen, QColor(10, 20, 30)}};
         form->Panel4->clear();
         field->button()->click();
         ASSERT_FALSE(TestDialogs().fontRequests.empty());
         EXPECT_EQ(TestDialogs().fontRequests.back().first, before);
         EXPECT_EQ(TestDialogs().fontRequests.back().second, beforeColor);
-        EXPECT_EQ(field->font(), chosen);
-        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(10, 20, 30));
+        EXPECT_EQ(FieldOverlayFont(field).font, chosen);
+        EXPECT_EQ(FieldOverlayFont(field).color, QColor(10, 20, 30));
         EXPECT_FALSE(form->Panel4->text().isEmpty());
 
         form->Panel4->clear();
         field->button()->click(); // cancelled
-        EXPECT_EQ(field->font(), chosen);
+        EXPECT_EQ(FieldOverlayFont(field).font, chosen);
         EXPECT_TRUE(form->Panel4->text().isEmpty());
     }
 }
@@ -537,4 +546,115 @@ TEST_F(MainWindowCommandsTest, ClosingDuringTheFolderSearchStopsItAndClosesAfter
     EXPECT_EQ(form->Panel1->text(), QStringLiteral("加载完毕!"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
+}
+
+namespace {
+QColor centreOf(const ImageView *view)
+{
+    const QImage &frame = view->bitmap();
+    return frame.pixelColor(frame.width() / 2, frame.height() / 2);
+}
+} // namespace
+
+TEST_F(MainWindowCommandsTest, ThePreviewFollowsAddingDeletingAndClearingPictures)
+{
+    const QString red = picture("red.png", 80, 60, Qt::red);
+    const QString blue = picture("blue.png", 80, 60, Qt::blue);
+    const QString green = picture("green.png", 80, 60, Qt::green);
+    ASSERT_TRUE(form->ImgView1->bitmap().isNull());
+
+    // Added to an empty list: the first is shown.
+    TestDialogs().openAnswers = {{red, blue}, {green}};
+    form->btn_add->click();
+    ASSERT_FALSE(form->ImgView1->bitmap().isNull());
+    EXPECT_EQ(centreOf(form->ImgView1), QColor(Qt::red));
+    EXPECT_EQ(form->Panel4->text(), QStringLiteral("共2张图片"));
+    EXPECT_FALSE(form->pnl5->text().isEmpty());
+    // Added behind it: it stays.
+    form->btn_add->click();
+    EXPECT_EQ(centreOf(form->ImgView1), QColor(Qt::red));
+    EXPECT_EQ(form->Panel4->text(), QStringLiteral("共3张图片"));
+
+    // The picture on show removed: the one now first is shown.
+    form->BitmapListBox->clearSelection();
+    form->BitmapListBox->setCurrentRow(0);
+    form->b_del->click();
+    EXPECT_EQ(centreOf(form->ImgView1), QColor(Qt::blue));
+    EXPECT_EQ(form->Panel4->text(), QStringLiteral("共2张图片"));
+
+    // Cleared: nothing shown, and a setting changed afterwards shows nothing either.
+    form->btn1->click();
+    EXPECT_TRUE(form->ImgView1->bitmap().isNull());
+    EXPECT_TRUE(form->pnl5->text().isEmpty());
+    EXPECT_EQ(form->Panel4->text(), QStringLiteral("共0张图片"));
+    form->e_x_t->setValue(form->e_x_t->value() + 1);
+    EXPECT_TRUE(form->ImgView1->bitmap().isNull());
+}
+
+TEST_F(MainWindowCommandsTest, APictureThatFailsToPreviewDoesNotLeaveTheOneBefore)
+{
+    const QString red = picture("red.png", 80, 60, Qt::red);
+    const QString broken = dir.write("broken.png", "not a picture");
+    form->BitmapListBox->addItems({red, broken});
+    form->BitmapListBoxClick();
+    ASSERT_FALSE(form->ImgView1->bitmap().isNull());
+    form->BitmapListBox->setCurrentRow(1);
+    EXPECT_THROW(form->BitmapListBoxClick(), QxError);
+    EXPECT_TRUE(form->ImgView1->bitmap().isNull());
+}
+
+TEST_F(MainWindowCommandsTest, TypingAWatermarkTextRefreshesThePreviewAFewTimesASecond)
+{
+    form->BitmapListBox->addItem(picture("white.png", 240, 120, Qt::white));
+    form->BitmapListBoxClick();
+    const auto shown = [&] { return form->ImgView1->bitmap().cacheKey(); };
+    const qint64 before = shown();
+
+    form->e_text->insert(QStringLiteral("青"));
+    EXPECT_EQ(shown(), before); // not at every key
+    ASSERT_TRUE(WaitFor([&] { return shown() != before; }, 10000));
+
+    // Two keys a tenth of a second apart for over a second.
+    QElapsedTimer typing;
+    typing.start();
+    int refreshes = 0;
+    qint64 last = shown();
+    for (int i = 0; i < 12; ++i) {
+        form->e_text->insert(QString(QChar(u'禾')));
+        QElapsedTimer key;
+        key.start();
+        while (key.elapsed() < 100)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        if (shown() != last) {
+            ++refreshes;
+            last = shown();
+        }
+    }
+    EXPECT_GE(refreshes, 2); // while typing, not only after it
+    EXPECT_LE(refreshes, typing.elapsed() / 250 + 1);
+
+    // The last text typed is the one shown in the end.
+    ASSERT_TRUE(WaitFor([&] { return !form->findChild<QTimer *>(QStringLiteral("TypingPreviewTimer"))->isActive(); }, 10000));
+    QCoreApplication::processEvents();
+    const QImage settled = form->ImgView1->bitmap();
+    form->BitmapListBoxClick();
+    EXPECT_EQ(form->ImgView1->bitmap(), settled);
+}
+
+TEST_F(MainWindowCommandsTest, TheProgressBarGivesTheFittedPreviewNoScrollBars)
+{
+    form->resize(900, 700);
+    form->BitmapListBox->addItem(picture("tall.png", 300, 1600));
+    form->BitmapListBoxClick();
+    QCoreApplication::processEvents();
+    const double fitted = form->ImgView1->zoom();
+    form->EnableInterface(false); // the progress bar shows below
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form->pb->isVisible());
+    EXPECT_LT(form->ImgView1->zoom(), fitted);
+    EXPECT_DOUBLE_EQ(form->ImgView1->zoom(), form->ImgView1->fitZoom());
+    EXPECT_FALSE(form->ImgView1->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(form->ImgView1->verticalScrollBar()->isVisible());
+    EXPECT_EQ(form->pnl5->text(), QString::number(form->ImgView1->zoom(), 'g', 15) + "%");
+    form->EnableInterface(true);
 }

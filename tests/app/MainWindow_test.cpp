@@ -1,5 +1,6 @@
 #include "app/AboutBox.h"
 #include "app/MainWindow.h"
+#include "app/OverlayFontField.h"
 #include "app/RadioGroup.h"
 
 #include "common/StopFlag.h"
@@ -13,7 +14,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +31,8 @@
 #include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -330,21 +335,25 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
     EXPECT_EQ(listItems(again->lb_sound), sounds);
 }
 
-TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheWorkAreaAllows)
+TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheScreenAllows)
 {
     struct Case {
-        int areaWidth;
+        int screenWidth;
+        int areaWidth; // a panel at the side narrows the work area only
         int windowWidth;
         int expected;
     };
-    for (const Case c : {Case{1920, 780, 900}, Case{899, 780, 780}, Case{1920, 1000, 1000}, Case{900, 899, 900}}) {
+    for (const Case c : {Case{1920, 1920, 780, 900}, Case{899, 899, 780, 780}, Case{1920, 1920, 1000, 1000},
+                         Case{900, 900, 899, 900}, Case{1024, 880, 780, 900}, Case{960, 850, 780, 900},
+                         Case{880, 880, 780, 780}}) {
+        TestDialogs().screen = QRect(0, 0, c.screenWidth, 1000);
         TestDialogs().area = QRect(0, 0, c.areaWidth, 1000);
         TForm1 form;
         form.InstallEngine = [] {};
         form.resize(c.windowWidth, 500);
         form.show();
         form.Timer1Timer();
-        EXPECT_EQ(form.width(), c.expected) << c.areaWidth << " " << c.windowWidth;
+        EXPECT_EQ(form.width(), c.expected) << c.screenWidth << " " << c.areaWidth << " " << c.windowWidth;
     }
 }
 
@@ -535,10 +544,7 @@ TEST_F(MainWindowTest, OverlayFontsSurviveARestart)
             font.setBold(c.bold);
             font.setItalic(c.italic);
             font.setUnderline(c.underline);
-            field->setFont(font);
-            QPalette palette = field->palette();
-            palette.setColor(QPalette::Text, c.color);
-            field->setPalette(palette);
+            SetFieldOverlayFont(field, font, c.color);
         }
         form->close();
     }
@@ -546,12 +552,13 @@ TEST_F(MainWindowTest, OverlayFontsSurviveARestart)
     for (const FontCase &c : cases) {
         SCOPED_TRACE(c.field);
         auto *field = form->findChild<ButtonEdit *>(QString::fromLatin1(c.field));
-        EXPECT_EQ(field->font().family(), QString::fromUtf8(c.family));
-        EXPECT_EQ(field->font().pixelSize(), c.pixels);
-        EXPECT_EQ(field->font().bold(), c.bold);
-        EXPECT_EQ(field->font().italic(), c.italic);
-        EXPECT_EQ(field->font().underline(), c.underline);
-        EXPECT_EQ(field->palette().color(QPalette::Text), c.color);
+        const OverlayFont kept = FieldOverlayFont(field);
+        EXPECT_EQ(kept.font.family(), QString::fromUtf8(c.family));
+        EXPECT_EQ(kept.font.pixelSize(), c.pixels);
+        EXPECT_EQ(kept.font.bold(), c.bold);
+        EXPECT_EQ(kept.font.italic(), c.italic);
+        EXPECT_EQ(kept.font.underline(), c.underline);
+        EXPECT_EQ(kept.color, c.color);
     }
 }
 
@@ -563,8 +570,8 @@ TEST_F(MainWindowTest, MissingOrBadFontTextsKeepTheDesignFonts)
     auto form = start();
     for (ButtonEdit *field : {form->e_text, form->e_lrc, form->e_time}) {
         auto *original = design.findChild<ButtonEdit *>(field->objectName());
-        EXPECT_EQ(field->font(), original->font()) << field->objectName().toStdString();
-        EXPECT_EQ(field->palette().color(QPalette::Text), original->palette().color(QPalette::Text));
+        EXPECT_EQ(FieldOverlayFont(field).font, FieldOverlayFont(original).font) << field->objectName().toStdString();
+        EXPECT_EQ(FieldOverlayFont(field).color, FieldOverlayFont(original).color);
     }
 }
 
@@ -689,4 +696,81 @@ TEST_F(MainWindowTest, AfterAnEngineFailureAtStartThePictureListStillPreviews)
     form.Panel4->clear();
     form.e_x_t->setValue(33);
     EXPECT_FALSE(form.Panel4->text().isEmpty());
+}
+
+TEST_F(MainWindowTest, FileDialogsOpenWhereTheyWereLastConfirmedAlsoAfterARestart)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QDir().mkpath(dir.file("照片"));
+    const QString picture = dir.file("照片/a.png");
+    ASSERT_TRUE(image.save(picture));
+    const QString sound = dir.write("音乐/s.mp3", "x");
+    {
+        auto form = start();
+        TestDialogs().openAnswers = {{picture}, {sound}};
+        form->PageControl1->setCurrentIndex(0);
+        form->btn_add->click();
+        form->PageControl1->setCurrentIndex(1);
+        form->btn_add->click();
+        ASSERT_EQ(TestDialogs().fileRequests.size(), 2u);
+        EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, QDir::homePath());
+        form->close();
+    }
+    TestDialogs().reset();
+    auto form = start();
+    form->PageControl1->setCurrentIndex(0);
+    form->btn_add->click();
+    form->e_frame->buttonClicked(); // the same picture dialog
+    form->PageControl1->setCurrentIndex(1);
+    form->btn_add->click();
+    const auto &requests = TestDialogs().fileRequests;
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].initialFolder, dir.file("照片/"));
+    EXPECT_EQ(requests[1].initialFolder, dir.file("照片/"));
+    EXPECT_EQ(requests[2].initialFolder, dir.file("音乐/"));
+    EXPECT_EQ(requests[2].name, QStringLiteral("dlgOpen1"));
+}
+
+TEST_F(MainWindowTest, ALargeOverlayFontLeavesItsFieldAsDesigned)
+{
+    struct Designed {
+        int height;
+        QSize hint;
+        QRect button;
+    };
+    std::map<QString, Designed> designed;
+    {
+        auto form = start();
+        form->resize(900, 700);
+        for (ButtonEdit *field : {form->e_text, form->e_lrc, form->e_time}) {
+            form->pgc1->setCurrentWidget(form->pgc1->widget(field == form->e_text ? 2 : field == form->e_lrc ? 3 : 5));
+            QCoreApplication::processEvents();
+            designed[field->objectName()] = {field->height(), field->sizeHint(), field->button()->geometry()};
+            // 48 points, as the font dialog gives it.
+            QFont large(QStringLiteral("隶书"));
+            large.setPixelSize(64);
+            large.setBold(true);
+            TestDialogs().fontAnswers = {{large, QColor(0, 0, 255)}};
+            field->button()->click();
+        }
+        form->close();
+    }
+    auto form = start(); // and after a restart
+    form->resize(900, 700);
+    const int pageTextSize = QFontInfo(form->pgc1->widget(2)->font()).pixelSize();
+    for (ButtonEdit *field : {form->e_text, form->e_lrc, form->e_time}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        form->pgc1->setCurrentWidget(form->pgc1->widget(field == form->e_text ? 2 : field == form->e_lrc ? 3 : 5));
+        QCoreApplication::processEvents();
+        const Designed &d = designed[field->objectName()];
+        EXPECT_EQ(FieldOverlayFont(field).font.pixelSize(), 64); // what the overlay is drawn in
+        EXPECT_EQ(field->font().family(), QStringLiteral("隶书"));
+        EXPECT_TRUE(field->font().bold());
+        EXPECT_EQ(QFontInfo(field->font()).pixelSize(), pageTextSize);
+        EXPECT_EQ(field->palette().color(QPalette::Text), QColor(0, 0, 255));
+        EXPECT_EQ(field->height(), d.height);
+        EXPECT_EQ(field->sizeHint().height(), d.hint.height());
+        EXPECT_EQ(field->button()->geometry(), d.button);
+    }
 }

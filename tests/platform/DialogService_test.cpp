@@ -1,6 +1,19 @@
 #include "platform/DialogService.h"
 
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTimer>
+
 #include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 TEST(QtFileFilter, ConvertsPipeSeparatedFilters)
 {
@@ -9,4 +22,66 @@ TEST(QtFileFilter, ConvertsPipeSeparatedFilters)
     EXPECT_EQ(QtFileFilterEntry(filter, 2), QStringLiteral("所有文件 (*)"));
     EXPECT_EQ(QtFileFilterEntry(filter, 3), QString());
     EXPECT_EQ(QtFileFilter(QString()), QString());
+}
+
+TEST(FilterDefaultExtension, TheChosenEntrysOwnTypeElseTheDefault)
+{
+    const QString video = QStringLiteral("*.mp4|*.mp4|*.flv|*.flv|*.3gp|*.3gp");
+    const QString mixed = QStringLiteral("音频(*.mp3;*.wav)|*.mp3;*.wav|所有文件|*.*|GIF Image (*.gif)|*.gif|其他|*.t?f");
+    struct Case {
+        const QString &filter;
+        int index;
+        const char *expected;
+    };
+    for (const Case &c : {Case{video, 1, "mp4"}, Case{video, 2, "flv"}, Case{video, 3, "3gp"},
+                          Case{video, 4, "def"}, Case{video, 0, "def"}, Case{mixed, 1, "def"},
+                          Case{mixed, 2, "def"}, Case{mixed, 3, "gif"}, Case{mixed, 4, "def"}})
+        EXPECT_EQ(FilterDefaultExtension(c.filter, c.index, QStringLiteral("def")), QString::fromLatin1(c.expected))
+            << c.index;
+}
+
+namespace {
+
+// Runs the built-in save dialog: picks filter entry `entry` (0-based) as the
+// user would, types `typed` as the name and confirms.
+QString runSaveDialog(const FileDialogRequest &request, int entry, const QString &typed)
+{
+    auto scripted = InstallDialogService(nullptr);
+    QTimer::singleShot(0, [entry, typed] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_NE(name, nullptr);
+        types->setCurrentIndex(entry);
+        emit types->activated(entry);
+        emit types->textActivated(types->itemText(entry));
+        name->setText(typed);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString chosen = Dialogs().saveFile(request);
+    InstallDialogService(std::move(scripted));
+    return chosen;
+}
+
+} // namespace
+
+TEST(SaveDialog, ANameTypedWithoutExtensionTakesTheChosenTypes)
+{
+    TempDir dir;
+    FileDialogRequest request;
+    request.filter = QStringLiteral("*.mp4|*.mp4|*.flv|*.flv|*.swf|*.swf|所有文件|*.*");
+    request.defaultExt = QStringLiteral("mp4");
+    request.initialFolder = dir.path();
+    struct Case {
+        int entry;
+        const char *typed;
+        const char *expected;
+    };
+    for (const Case &c : {Case{1, "show", "show.flv"}, Case{2, "show", "show.swf"}, Case{0, "show", "show.mp4"},
+                          Case{3, "show", "show.mp4"}, Case{1, "show.avi", "show.avi"}}) {
+        SCOPED_TRACE(c.typed);
+        EXPECT_EQ(runSaveDialog(request, c.entry, QString::fromLatin1(c.typed)), dir.file(QString::fromLatin1(c.expected)));
+    }
 }

@@ -302,12 +302,17 @@ TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
         {"v.avi", "mpeg4", "mp3", true},  {"v.wav", "", "pcm_s16le", true}, {"v.mp3", "", "mp3", true},
         {"v.3gp", "h263", "amr_nb", true}, {"V.MP4", "mpeg4", "mp2", true},
     };
+    bool first = true;
     for (const Case &c : cases) {
         TestDialogs().reset();
         TestDialogs().questionAnswers = {true};
         const QString path = output(c.name);
         convert();
         EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"}) << c.name;
+        // The output dialog opens where the last output went.
+        ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
+        EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, first ? QDir::homePath() : dir.file("out/")) << c.name;
+        first = false;
         const Probed p = probe(path);
         EXPECT_TRUE(p.ok) << c.name;
         EXPECT_EQ(p.videoCodec, c.video) << c.name;
@@ -483,9 +488,80 @@ TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
     convert();
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("生成失败!\r\n")) << TestDialogs().messages[0].toStdString();
+    EXPECT_TRUE(TestDialogs().messages[0].contains(green)) << TestDialogs().messages[0].toStdString();
     EXPECT_FALSE(TestDialogs().messages[0].contains("生成完毕"));
     EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_FALSE(QFile::exists(path)); // no half-written video
+}
+
+TEST_F(SlideshowTest, AnUnreadablePictureIsRefusedBeforeEncodingStarts)
+{
+    struct Case {
+        const char *name;
+        QByteArray bytes; // of the third picture
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"junk", "not a picture at all", "文件不是合法的图像文件!"},
+        {"png signature only", QByteArray("\x89PNG\r\n\x1a\n", 8), "文件不是合法的图像文件!"},
+        {"missing", {}, "文件不存在!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        makeForm();
+        TestDialogs().reset();
+        const QString third = dir.file(QStringLiteral("bad/3-%1.png").arg(&c - cases));
+        if (!c.bytes.isEmpty())
+            dir.write(QStringLiteral("bad/3-%1.png").arg(&c - cases), c.bytes);
+        form->BitmapListBox->item(2)->setText(third);
+        const QString path = output("early.mp4");
+        convert();
+        ASSERT_EQ(TestDialogs().messages.size(), 1);
+        EXPECT_TRUE(TestDialogs().messages[0].startsWith(QString::fromUtf8(c.reason))) << TestDialogs().messages[0].toStdString();
+        EXPECT_TRUE(TestDialogs().messages[0].endsWith(third)) << TestDialogs().messages[0].toStdString();
+        EXPECT_TRUE(TestDialogs().fileRequests.empty()); // refused before the output was asked for
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_EQ(form->b_do->text(), "转换");
+    }
+}
+
+TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
+{
+    // One second of sound at 500 ms a picture: slots for the first three only.
+    form->BitmapListBox->addItem(dir.write("4.png", "not a picture"));
+    form->lb_sound->addItem(makeSound(dir.file("s.wav"), 1.0));
+    form->e_delay->setValue(500);
+    TestDialogs().questionAnswers = {true};
+    const QString path = output("fourth.mp4");
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_TRUE(QFile::exists(path));
+}
+
+TEST_F(SlideshowTest, AnEncoderErrorIsShownByTheLinesThatExplainItNotTheWholeLog)
+{
+    // A playlist named as a sound file: FFmpeg's log of it lists every demuxer.
+    const QString other = makeSound(dir.file("other.wav"), 1.0);
+    const QString playlist = dir.write("list.mp3", ("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + other + "\n#EXT-X-ENDLIST\n").toUtf8());
+    form->lb_sound->addItem(playlist);
+    output("playlist.mp4");
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    const QString shown = TestDialogs().messages[0];
+    EXPECT_TRUE(shown.startsWith("文件打开失败!\r\n" + playlist + "\r\n")) << shown.toStdString();
+    EXPECT_LE(shown.split("\r\n").size(), 4) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("aac,")) << shown.toStdString();
+    EXPECT_TRUE(form->FFEncoder->LastErrorMessage().contains("aac,")); // the whole log stays there
+    EXPECT_TRUE(TestDialogs().fileRequests.empty());
+
+    // The preview's sound probe says it the same way.
+    form->TotalSoundDuration = 0;
+    try {
+        form->BitmapListBoxClick();
+        ADD_FAILURE() << "the preview probed the playlist without error";
+    } catch (const QxError &e) {
+        EXPECT_EQ(e.message(), shown);
+    }
 }
 
 TEST_F(SlideshowTest, EffectClipsAreNotMadeYet)

@@ -53,6 +53,11 @@ QRect ScriptedDialogs::workArea(const QPoint &)
     return area;
 }
 
+QRect ScriptedDialogs::screenArea(const QPoint &)
+{
+    return screen;
+}
+
 bool ScriptedDialogs::chooseFont(QFont &font, QColor &color)
 {
     fontRequests.emplace_back(font, color);

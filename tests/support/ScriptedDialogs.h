@@ -18,13 +18,15 @@ public:
     QString saveFile(const FileDialogRequest &request) override;
     QString selectFolder(const QString &title, const QString &startFolder) override;
     QRect workArea(const QPoint &near) override;
+    QRect screenArea(const QPoint &near) override;
     bool chooseFont(QFont &font, QColor &color) override;
 
     std::deque<bool> questionAnswers;
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> folderAnswers;
-    QRect area{0, 0, 1920, 1040};
+    QRect area{0, 0, 1920, 1040};   // the work area
+    QRect screen{0, 0, 1920, 1080}; // the whole screen
     // Font dialog answers: the font and colour chosen; an empty queue cancels.
     std::deque<std::pair<QFont, QColor>> fontAnswers;
 
