@@ -4,6 +4,8 @@
 #include "app/ThumbnailCache.h"
 #include "app/ThumbnailsWindow.h"
 
+#include <QLabel>
+#include <QListWidget>
 #include <QToolButton>
 
 void TForm1::btn7Click()
@@ -17,4 +19,10 @@ void TForm1::btn7Click()
     form.btn8->setToolTip(btn8->toolTip());
     form.exec();
     btn8->setToolTip(form.btn8->toolTip());
+    // The list may have changed in every way, files rotated included.
+    if (BitmapListBox->count() == 0)
+        refreshPreviewIfStale();
+    else
+        BitmapListBoxClick();
+    Panel4->setText(QStringLiteral("共%1张图片").arg(BitmapListBox->count()));
 }

@@ -5,6 +5,7 @@
 #include "app/ThumbnailCache.h"
 #include "app/ThumbnailGrid.h"
 
+#include "common/DialogFolders.h"
 #include "common/FileSearch.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
@@ -146,6 +147,7 @@ TForm2::TForm2(TForm1 &owner, ThumbnailCache *cache) : QDialog(&owner), owner_(o
     connect(Timer1, &QTimer::timeout, this, &TForm2::Timer1Timer);
 
     dlgOpenPic1.filter = owner_.OpenPictureDialog1.filter;
+    dlgOpenPic1.name = QStringLiteral("dlgOpenPic1");
     dlgOpenPic1.multiple = true;
     dlgOpenPic1.picturePreview = true;
 
@@ -305,7 +307,7 @@ void TForm2::addFiles(const QStringList &files)
 
 void TForm2::N2Click()
 {
-    const QStringList chosen = Dialogs().openFiles(dlgOpenPic1);
+    const QStringList chosen = OpenFilesRemembered(dlgOpenPic1, TForm1::SettingsPath());
     if (chosen.isEmpty())
         return;
     addFiles(chosen);

@@ -141,6 +141,7 @@ TEST_F(ThumbnailsWindowTest, DesignedControls)
     for (const char *name : {"pnl1", "ImgMView1", "SizePanel1", "ImgView1", "pnl2", "pb1", "Timer1"})
         EXPECT_NE(thumbs->findChild<QObject *>(name), nullptr) << name;
     EXPECT_EQ(thumbs->dlgOpenPic1.filter, main->OpenPictureDialog1.filter);
+    EXPECT_EQ(thumbs->dlgOpenPic1.name, QStringLiteral("dlgOpenPic1"));
     EXPECT_TRUE(thumbs->dlgOpenPic1.multiple);
 
     // An empty list: no slot, nothing selected, no progress shown; the fill
@@ -417,7 +418,6 @@ TEST_F(ThumbnailsWindowTest, MainWindowButtonOpensTheWindowWithItsFolderHint)
 {
     main->btn8->setToolTip(dir.path());
     TestDialogs().folderAnswers = {dir.file("pics")};
-    QDir().mkpath(dir.file("pics"));
     QTimer::singleShot(0, [&] {
         auto *window = main->findChild<TForm2 *>();
         ASSERT_NE(window, nullptr);
@@ -425,9 +425,14 @@ TEST_F(ThumbnailsWindowTest, MainWindowButtonOpensTheWindowWithItsFolderHint)
         window->btn8->click();
         window->btn1->click();
     });
+    picture("pics/a.png", 40, 20);
     main->btn7->click();
     EXPECT_EQ(main->btn8->toolTip(), dir.file("pics/"));
     EXPECT_EQ(main->findChild<TForm2 *>(), nullptr);
+    // The main window shows what the thumbnails window left in its list.
+    EXPECT_EQ(mainList(), QStringList{dir.file("pics/a.png")});
+    EXPECT_EQ(main->Panel4->text(), QStringLiteral("共1张图片"));
+    EXPECT_FALSE(main->ImgView1->bitmap().isNull());
 }
 
 TEST(DecodeThumbnail, FitsTheBoxAndKeepsSmallPictures)
