@@ -235,6 +235,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     connect(SpeedButton7, &QToolButton::clicked, this, &TForm1::SpeedButton7Click);
     connect(SpeedButton8, &QToolButton::clicked, this, &TForm1::SpeedButton8Click);
     connectListCommands();
+    connectSoundMergeCommands();
+    connectToolsPageCommands();
     connect(b_do, &QPushButton::clicked, this, &TForm1::b_doClick);
     KeepLineEditsSingleLine(this);
 }

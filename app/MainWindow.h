@@ -136,6 +136,11 @@ public:
     int FIAReadFrameCanvas(TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info);
     bool IsNewSlot(int clipFrameIndex) const;
     void FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info);
+    // Seeds the random generator before the clips of a run are made; not
+    // set: from the clock. Tests set a fixed seed.
+    std::function<void()> SeedClipGenerator;
+    // The picture menu's "生成特效图片": one picture's clip saved as a GIF.
+    void N10Click();
 
     // Lists, preview, pickers and zoom menu (MainWindowCommands.cpp).
     void BitmapListBoxClick(); // the preview
@@ -173,6 +178,16 @@ public:
     // Probes a media file for the preview's sound length (GetMultiMediaInfo);
     // tests replace it.
     std::function<void(const QString &path, TMultiMediaInfo &info)> ProbeMedia;
+
+    // The sound page's summary and merges (SoundMerge.cpp).
+    void lb_soundClick();
+    void mp31Click();
+    void N7Click();
+    void N8Click();
+    // The tools page: video to GIF, GIF to video (ToolsPage.cpp).
+    void SpeedButton2Click();
+    void b_video2gifClick();
+    void SpeedButton3Click();
 
     void FormShow();
     void Timer1Timer();
@@ -240,6 +255,9 @@ private:
     void loadFonts();
     void saveFonts();
     void connectListCommands();
+    void connectSoundMergeCommands();
+    void connectToolsPageCommands();
+    void mergeSoundList(int kind);
     void moveSelected(bool up);
     void rotateSelectedPictures(double angle);
     void pickPicture(ButtonEdit *field);

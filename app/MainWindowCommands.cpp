@@ -177,6 +177,7 @@ void TForm1::connectListCommands()
             &TForm1::N902Click);
     connect(menuItem(pm2, "N1801", QStringLiteral("旋转180度")), &QAction::triggered, this, &TForm1::N1801Click);
     connect(menuItem(pm2, "N16", QStringLiteral("全选")), &QAction::triggered, this, &TForm1::N16Click);
+    connect(menuItem(pm2, "N10", QStringLiteral("生成特效图片")), &QAction::triggered, this, &TForm1::N10Click);
     BitmapListBox->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(BitmapListBox, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { pm2->popup(BitmapListBox->viewport()->mapToGlobal(at)); });

@@ -3,6 +3,7 @@
 
 #include "app/CacheNames.h"
 #include "app/ConversionOptions.h"
+#include "app/EffectClipSteps.h"
 #include "app/MainWindow.h"
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
@@ -188,11 +189,6 @@ void TForm1::startConversion()
     const QStringList pictures = itemsOf(BitmapListBox);
     if (pictures.isEmpty())
         return;
-    if (ck_image->isChecked()) {
-        ShowMessageBox(QStringLiteral("图像特效功能尚未完成,请取消\"使用图像特效\"后再转换!"));
-        return;
-    }
-
     if (ck_frame->isChecked() && CheckFileExists(e_frame->text()))
         LoadPictureFile(TrimBlanks(e_frame->text()), MaskBitmap, QImage::Format_BGR888, true);
 
@@ -316,6 +312,10 @@ void TForm1::startConversion()
         maskFrameCount = GetPictureFrameCount(TrimBlanks(overlays.maskPath));
     }
 
+    const bool effects = ck_image->isChecked();
+    if (effects && !PrepareClipFolder(*this))
+        return;
+
     const QSize firstPicture = GetPictureSize(pictures[0]);
     const QSize frameSize =
         GetOutputFrameSize(ReadOutputSizeSettings(*this), firstPicture.width(), firstPicture.height());
@@ -347,6 +347,8 @@ void TForm1::startConversion()
     ResetOutputOptions(out);
     out.Options = OutputOptionText(GetPathFileExt(output), Run.OutputWidth, Run.OutputHeight, !soundtrack.isEmpty());
     Run.FrameTime = int64_t(e_delay->value()) * 1000;
+    if (effects)
+        Run.FrameTime = ClipFrameTime(e_delay->value(), e_count->value());
     if (FFEncoder->SetOutput(Run.TaskIndex, output, out) < 0) {
         FFEncoder->RemoveTask(Run.TaskIndex);
         ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + lastError(*FFEncoder));
@@ -354,10 +356,19 @@ void TForm1::startConversion()
     }
     Run.OutputFile = output;
 
+    QStringList clips;
+    if (effects) {
+        if (!MakeMissingClips(*this, pictures, int(slotCount.used)))
+            return;
+        for (const QString &picture : pictures)
+            clips << ClipCacheName(WorkFolder, picture);
+    }
+
     TSlideshowFrameSettings settings;
     settings.frameSize = frameSize;
     settings.frameTime = Run.FrameTime;
     settings.pictures = pictures;
+    settings.clips = clips;
     settings.useMask = overlays.maskOn;
     settings.maskPath = TrimBlanks(overlays.maskPath);
     settings.mask = MaskBitmap;
@@ -376,7 +387,8 @@ void TForm1::startConversion()
     settings.lyricFont = overlays.lyricFont;
     settings.lyricPlace = overlays.lyricPlace;
     Run.Composer = std::make_unique<TFrameComposer>(std::move(settings));
-    Run.Slots = std::make_unique<TSlotSequence>(int(slotCount.used), int(pictures.size()), 0);
+    Run.Slots =
+        std::make_unique<TSlotSequence>(int(slotCount.used), int(pictures.size()), effects ? e_count->value() : 0);
     WatermarkBitmap = TextBitmap = QImage();
 
     Panel1->setText(QStringLiteral("正在处理,请稍等......"));
@@ -554,6 +566,7 @@ int TForm1::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInputFrame
         Run.Composer->BeginSlot(sequence.PictureNumber - 1);
         e_time->setToolTip(Run.Composer->ShootingTime());
     }
+    Run.Composer->ShowClipFrame(sequence.ClipFrameIndex);
     Run.Composer->ComposeFrame(canvas, info->FrameNumber);
     if (Run.FrameTime > 0)
         info->Timestamp = Run.FrameTime * int64_t(info->FrameNumber - 1);

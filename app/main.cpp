@@ -2,11 +2,10 @@
 #include "app/PicturePreviewPane.h"
 #include "app/SingleInstance.h"
 
-#include "common/EngineInstaller.h"
 #include "common/Lifecycle.h"
 #include "platform/Application.h"
-#include "platform/EngineLoader.h"
 #include "platform/FilePreview.h"
+#include "tools/Gif2Video.h"
 
 int main(int argc, char **argv)
 {
@@ -22,12 +21,13 @@ int main(int argc, char **argv)
     int result = 0;
     {
         TForm1 Form1;
-        // The engine is installed and loaded right after the main window is
-        // made, before it shows; a failure is reported and the program goes on.
+        // The hidden GIF-to-video converter is made right after the main
+        // window; making it installs and loads the engine and registers the
+        // frame-input format before the main window shows. A failure is
+        // reported and the program goes on (the main window tries again).
+        Tf_gif2video f_gif2video;
         try {
-            TEngineLibraryLoader loader;
-            QString folder;
-            InstallEngineLibraries(&loader, folder);
+            f_gif2video.FormCreate();
         } catch (const std::exception &e) {
             ReportException(e);
         }

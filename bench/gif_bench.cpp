@@ -1,6 +1,6 @@
 // Decoding a 100-frame 640 × 360 animation made by ffmpeg, and encoding its
 // frames back, next to giflib doing the same (DGifSlurp; EGifPutLine). The
-// ratios printed at the end are our time over giflib's.
+// ratios printed at the end are our CPU time over giflib's.
 #include "gif/GifPicture.h"
 
 #include <gif_lib.h>
@@ -13,7 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstring>
 
@@ -22,9 +22,13 @@ namespace {
 QTemporaryDir *g_dir = nullptr;
 double g_decodeOurs = 0, g_decodeGiflib = 0, g_encodeOurs = 0, g_encodeGiflib = 0;
 
-double Milliseconds(std::chrono::steady_clock::duration d)
+// This thread's CPU time in milliseconds: both sides run in this thread, and
+// CPU time does not swing with the load of a shared machine as wall time does.
+double CpuMs()
 {
-    return std::chrono::duration<double, std::milli>(d).count();
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
 // Full frames (no sub-rectangles), so every frame is 640 × 360 pixels of LZW data.
@@ -78,11 +82,11 @@ void BM_DecodeOurs(benchmark::State &state)
     const QByteArray &bytes = Animation();
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         TGIFPicture picture;
         picture.LoadFromBytes(bytes);
         benchmark::DoNotOptimize(picture.FrameList().FrameAt(0)->PixelData());
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        total += CpuMs() - start;
         if (picture.FrameList().FrameTotal() != 100)
             state.SkipWithError("the animation does not have 100 frames");
     }
@@ -95,7 +99,7 @@ void BM_DecodeGiflib(benchmark::State &state)
     const QByteArray &bytes = Animation();
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         MemoryIn in{&bytes};
         int error = 0;
         GifFileType *gif = DGifOpen(&in, ReadMemory, &error);
@@ -103,7 +107,7 @@ void BM_DecodeGiflib(benchmark::State &state)
             state.SkipWithError("giflib failed");
         benchmark::DoNotOptimize(gif->SavedImages);
         DGifCloseFile(gif, &error);
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        total += CpuMs() - start;
     }
     g_decodeGiflib = total / double(state.iterations());
 }
@@ -115,10 +119,10 @@ void BM_EncodeOurs(benchmark::State &state)
     picture.LoadFromBytes(Animation());
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         const QByteArray written = picture.SaveToBytes();
         benchmark::DoNotOptimize(written.constData());
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        total += CpuMs() - start;
         state.counters["bytes"] = double(written.size());
     }
     g_encodeOurs = total / double(state.iterations());
@@ -131,7 +135,7 @@ void BM_EncodeGiflib(benchmark::State &state)
     picture.LoadFromBytes(Animation());
     double total = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         QByteArray written;
         int error = 0;
         GifFileType *gif = EGifOpen(&written, WriteMemory, &error);
@@ -150,7 +154,7 @@ void BM_EncodeGiflib(benchmark::State &state)
         EGifCloseFile(gif, &error);
         GifFreeMapObject(global);
         benchmark::DoNotOptimize(written.constData());
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        total += CpuMs() - start;
         state.counters["bytes"] = double(written.size());
     }
     g_encodeGiflib = total / double(state.iterations());
@@ -169,10 +173,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (g_decodeOurs > 0 && g_decodeGiflib > 0)
-        std::printf("decode 100 frames 640x360: %.1f ms, giflib %.1f ms, ratio %.2f\n", g_decodeOurs, g_decodeGiflib,
+        std::printf("decode 100 frames 640x360 (CPU): %.1f ms, giflib %.1f ms, ratio %.2f\n", g_decodeOurs, g_decodeGiflib,
                     g_decodeOurs / g_decodeGiflib);
     if (g_encodeOurs > 0 && g_encodeGiflib > 0)
-        std::printf("encode 100 frames 640x360: %.1f ms, giflib %.1f ms, ratio %.2f\n", g_encodeOurs, g_encodeGiflib,
+        std::printf("encode 100 frames 640x360 (CPU): %.1f ms, giflib %.1f ms, ratio %.2f\n", g_encodeOurs, g_encodeGiflib,
                     g_encodeOurs / g_encodeGiflib);
     return 0;
 }

@@ -4,6 +4,8 @@
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "compose/TextOverlay.h"
+#include "gif/GifPicture.h"
+#include "platform/Error.h"
 #include "platform/RegularFile.h"
 #include "platform/Text.h"
 
@@ -39,17 +41,57 @@ TFrameComposer::TFrameComposer(TSlideshowFrameSettings settings)
 {
 }
 
+TFrameComposer::~TFrameComposer() = default;
+
+std::unique_ptr<TGIFPicture> TFrameComposer::loadClip(int pictureIndex) const
+{
+    auto clip = std::make_unique<TGIFPicture>();
+    clip->LoadFromFile(settings_.clips.value(pictureIndex));
+    return clip;
+}
+
 void TFrameComposer::BeginSlot(int pictureIndex)
 {
     if (pictureIndex == preparedIndex_) {
-        FrameBitmap.swap(preparedBitmap_);
+        if (usesClips()) {
+            clip_ = std::move(preparedClip_);
+            clipPath_ = settings_.clips.value(pictureIndex);
+        } else {
+            FrameBitmap.swap(preparedBitmap_);
+        }
         shootingTime_ = preparedTime_;
         preparedIndex_ = -1;
         return;
     }
     const QString picture = settings_.pictures.value(pictureIndex);
     shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
+    if (usesClips()) {
+        clip_.reset();
+        clip_ = loadClip(pictureIndex);
+        clipPath_ = settings_.clips.value(pictureIndex);
+        return;
+    }
     LoadPictureFile(picture, FrameBitmap, QImage::Format_BGR888, true);
+    FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
+}
+
+void TFrameComposer::ShowClipFrame(int index)
+{
+    if (!clip_)
+        return;
+    if (index < 0)
+        throw QxError(QStringLiteral("gif文件中图片序号不能小于0\r\n") + clipPath_);
+    // The reader's model counts the block after the last image as a frame of
+    // its own, without pixels: only frames with pixels count here.
+    const TGIFFrameList &frames = clip_->FrameList();
+    int count = frames.FrameTotal();
+    while (count > 0 && (frames.FrameAt(count - 1)->Width() == 0 || frames.FrameAt(count - 1)->Height() == 0))
+        --count;
+    if (index >= count)
+        throw QxError(QStringLiteral("gif文件中图片序号不能大于或等于") + QString::number(count) + "\r\n" + clipPath_);
+    TGIFSubImage *frame = frames.FrameAt(index);
+    FrameBitmap = frame->RenderedBitmap().convertToFormat(QImage::Format_BGR888);
+    frame->DropRenderedBitmap(); // each frame is shown once per slot
     FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
 }
 
@@ -61,11 +103,17 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
     const QString picture = settings_.pictures[pictureIndex];
     try {
         preparedTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
+        if (usesClips()) {
+            preparedClip_ = loadClip(pictureIndex);
+            preparedIndex_ = pictureIndex;
+            return;
+        }
         LoadPictureFile(picture, preparedBitmap_, QImage::Format_BGR888, true);
         FitBitmapToFrame(preparedBitmap_, settings_.frameSize.width(), settings_.frameSize.height());
         preparedIndex_ = pictureIndex;
     } catch (const std::exception &) {
         preparedBitmap_ = QImage();
+        preparedClip_.reset();
     }
 }
 

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+
+class TGIFPicture;
 
 // What a slideshow run draws on its frames, taken from the main window when
 // the run starts (its settings are locked while it runs).
@@ -16,6 +19,8 @@ struct TSlideshowFrameSettings {
     QSize frameSize;       // OutputWidth × OutputHeight
     int64_t frameTime = 0; // microseconds per frame
     QStringList pictures;  // the picture list, in slideshow order
+    // With effect clips: the clip file of each picture; empty without.
+    QStringList clips;
 
     bool useMask = false;
     QString maskPath;
@@ -51,10 +56,16 @@ struct TSlideshowFrameSettings {
 class TFrameComposer {
 public:
     explicit TFrameComposer(TSlideshowFrameSettings settings);
+    ~TFrameComposer();
 
     // Loads picture `pictureIndex` (0-based) for the slot that begins, or
-    // takes it from PrepareSlot.
+    // takes it from PrepareSlot. With effect clips the picture's clip is read
+    // once here and its frames are kept for the slot.
     void BeginSlot(int pictureIndex);
+    // With effect clips: the slot's clip frame `index` (from 0), fitted to
+    // the frame, becomes the picture of the next frames. Raises the GIF
+    // reader's error or "gif文件中图片序号..." for a frame the clip lacks.
+    void ShowClipFrame(int index);
     // Reads a later slot's picture ahead, while the encoder is busy with the
     // frames before it. A picture that cannot be read now is left for
     // BeginSlot, which reports it.
@@ -76,6 +87,8 @@ private:
     void addWatermark(QList<OverlayLayer> &layers);
     void addText(QList<OverlayLayer> &layers);
     void addLyric(QList<OverlayLayer> &layers, int frameNumber);
+    bool usesClips() const { return !settings_.clips.isEmpty(); }
+    std::unique_ptr<TGIFPicture> loadClip(int pictureIndex) const;
 
     TSlideshowFrameSettings settings_;
     QImage FrameBitmap; // the slot's picture, fitted
@@ -85,9 +98,12 @@ private:
     QImage LyricBitmap;
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
-    // The picture read ahead (index -1: none).
+    std::unique_ptr<TGIFPicture> clip_;  // the slot's clip
+    QString clipPath_;
+    // The picture (or clip) read ahead (index -1: none).
     int preparedIndex_ = -1;
     QImage preparedBitmap_;
+    std::unique_ptr<TGIFPicture> preparedClip_;
     QString preparedTime_;
     int MaskFrameIndex = 0;
     int WatermarkFrameIndex = 0;

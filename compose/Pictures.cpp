@@ -1,7 +1,7 @@
 #include "compose/Pictures.h"
 
+#include "compose/ImagingFiles.h"
 #include "platform/Error.h"
-#include "platform/ImagingIO.h"
 #include "platform/PictureReader.h"
 
 #include <QFileInfo>
@@ -44,7 +44,7 @@ float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index, bo
         throw QxError(QStringLiteral("图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
     float dpi = 0;
     try {
-        bitmap = ImagingLoadImage(path, index, dpi, keepAlpha);
+        bitmap = LoadImagingImage(path, index, dpi, keepAlpha);
     } catch (const std::exception &e) {
         throw QxError(QStringLiteral("文件不是合法的图像文件!") + ExceptionMessage(e) + "\r\n" + path);
     }
@@ -58,7 +58,7 @@ int GetPictureFrameCount(const QString &path)
     int count = 0;
     QString detail;
     try {
-        count = ImagingReadHeader(path).imageCount;
+        count = ReadImagingHeader(path).imageCount;
     } catch (const std::exception &e) {
         count = 0;
         detail = ExceptionMessage(e);
@@ -71,7 +71,7 @@ int GetPictureFrameCount(const QString &path)
 QSize GetPictureSize(const QString &path, int index)
 {
     try {
-        const QSize size = ImagingReadHeader(path, index).size;
+        const QSize size = ReadImagingHeader(path, index).size;
         return size.isValid() ? size : QSize(0, 0);
     } catch (const std::exception &) {
         return QSize(0, 0);

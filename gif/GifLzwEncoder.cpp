@@ -21,21 +21,41 @@ public:
 
     // The code of the key, or -1; `slot` ends on the key's slot or the first
     // empty one on its path, where Put can store it.
-    int Find(uint32_t key, int &slot) const
+    // h mod Size with two multiplications instead of a division (exact for
+    // every 32-bit h), as the slot is on the critical path of every pixel.
+    static int Modulo(uint32_t h)
     {
-        slot = int((key ^ (key >> 4)) % Size);
+        constexpr uint64_t inverse = UINT64_MAX / Size + 1;
+        const uint64_t low = inverse * h;
+        return int((static_cast<unsigned __int128>(low) * Size) >> 64);
+    }
+
+    [[gnu::always_inline]] int Find(uint32_t key, int &slot) const
+    {
+        slot = Modulo(key ^ (key >> 4));
+        // Most strings are found at their first slot.
+        const uint32_t first = slots_[slot];
+        if ((first >> 12) == key)
+            return int(first & 0xFFF);
+        if (Empty(first))
+            return -1;
+        return Probe(key, slot);
+    }
+
+    [[gnu::noinline]] int Probe(uint32_t key, int &slot) const
+    {
         // One stride per key: a stride recomputed at each step would cycle
         // through part of the table only.
         const int stride = slot == 0 ? 1 : Size - slot;
         for (;;) {
+            slot -= stride;
+            if (slot < 0)
+                slot += Size;
             const uint32_t entry = slots_[slot];
             if (Empty(entry))
                 return -1;
             if ((entry >> 12) == key)
                 return int(entry & 0xFFF);
-            slot -= stride;
-            if (slot < 0)
-                slot += Size;
         }
     }
     void PutAt(int slot, uint32_t key, int code) { slots_[slot] = key << 12 | uint32_t(code); }
@@ -61,6 +81,8 @@ public:
 
     void EncodeFrame(const uint8_t *pixels, bool interlaced, int height, int width)
     {
+        if (pixels && height > 0 && width > 0)
+            CheckPixels(pixels, int64_t(width) * height);
         stream_.PutByte(uint8_t(minCodeSize_));
         {
             TGIFWriter blocks(stream_);
@@ -74,7 +96,7 @@ public:
     }
 
 private:
-    void PutCode(int code)
+    [[gnu::always_inline]] void PutCode(int code)
     {
         bucket_ |= uint32_t(code) << bucketBits_;
         bucketBits_ += codeWidth_;
@@ -112,11 +134,17 @@ private:
         PutCode(clearValue_);
     }
 
-    uint8_t Checked(uint8_t pixel) const
+    // Every pixel must be below the colour count; checked in one pass before
+    // anything is coded, so a bad frame writes no partial image data.
+    void CheckPixels(const uint8_t *pixels, int64_t count) const
     {
-        if (pixel >= indexLimit_)
+        if (indexLimit_ >= 256)
+            return;
+        uint8_t highest = 0;
+        for (int64_t i = 0; i < count; ++i)
+            highest = pixels[i] > highest ? pixels[i] : highest;
+        if (highest >= indexLimit_)
             RaiseGifError(GifMsg::ColorNotInTable);
-        return pixel;
     }
 
     void EncodeRow(const uint8_t *p, const uint8_t *end)
@@ -124,7 +152,7 @@ private:
         THashTable &table = *table_;
         int current = current_;
         for (; p < end; ++p) {
-            const uint8_t c = Checked(*p);
+            const uint8_t c = *p;
             const uint32_t key = uint32_t(current) << 8 | c;
             int slot;
             const int code = table.Find(key, slot);
@@ -148,7 +176,7 @@ private:
     {
         table_ = std::make_unique<THashTable>();
         EmitClear();
-        current_ = Checked(pixels[0]);
+        current_ = pixels[0];
         if (!interlaced) {
             EncodeRow(pixels + 1, pixels + int64_t(width) * height);
         } else {

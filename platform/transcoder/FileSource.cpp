@@ -1,6 +1,48 @@
 #include "platform/transcoder/FileSource.h"
 
+#include <QStringList>
+
 #include <thread>
+
+extern "C" {
+#include <libavutil/display.h>
+}
+
+#include <cmath>
+
+namespace {
+
+// The filters that show a stored picture the way its display matrix asks,
+// as the ffmpeg command line turns it by default: quarter turns and mirror
+// images; other angles are left as stored.
+void orientationOf(const AVStream *stream, VideoParams &p)
+{
+    const auto *matrix =
+        reinterpret_cast<const int32_t *>(av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, nullptr));
+    if (!matrix)
+        return;
+    // Clockwise degrees in [0, 360).
+    double turn = -std::round(av_display_rotation_get(matrix));
+    turn -= 360 * std::floor(turn / 360 + 0.9 / 360);
+    if (std::fabs(turn - 90) < 1) {
+        p.orientFilter = matrix[3] > 0 ? QStringLiteral("transpose=cclock_flip") : QStringLiteral("transpose=clock");
+        p.orientSwapsSides = true;
+    } else if (std::fabs(turn - 270) < 1) {
+        p.orientFilter = matrix[3] < 0 ? QStringLiteral("transpose=clock_flip") : QStringLiteral("transpose=cclock");
+        p.orientSwapsSides = true;
+    } else if (std::fabs(turn - 180) < 1) {
+        QStringList flips;
+        if (matrix[0] < 0)
+            flips << QStringLiteral("hflip");
+        if (matrix[4] < 0)
+            flips << QStringLiteral("vflip");
+        p.orientFilter = flips.join(u',');
+    } else if (std::fabs(turn) < 1 && matrix[4] < 0) {
+        p.orientFilter = QStringLiteral("vflip");
+    }
+}
+
+} // namespace
 
 FileSource::FileSource(const QString &path, const InputOptionSet &options, const std::atomic<bool> &stop)
     : stop_(stop)
@@ -50,6 +92,7 @@ VideoParams FileSource::videoParams() const
     p.format = d ? d->pix_fmt : AVPixelFormat(s->codecpar->format);
     p.sampleAspect = s->codecpar->sample_aspect_ratio;
     p.frameRate = av_guess_frame_rate(input_.get(), s, nullptr);
+    orientationOf(s, p);
     return p;
 }
 

@@ -6,6 +6,8 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include <utility>
+
 AudioParams::AudioParams(const AudioParams &o) : sampleRate(o.sampleRate), format(o.format)
 {
     av_channel_layout_copy(&layout, &o.layout);
@@ -23,6 +25,19 @@ AudioParams &AudioParams::operator=(const AudioParams &o)
 }
 
 AudioParams::~AudioParams() { av_channel_layout_uninit(&layout); }
+
+VideoParams UprightParams(const VideoParams &stored)
+{
+    VideoParams shown = stored;
+    if (stored.orientSwapsSides) {
+        std::swap(shown.width, shown.height);
+        if (stored.sampleAspect.num > 0)
+            shown.sampleAspect = AVRational{stored.sampleAspect.den, stored.sampleAspect.num};
+    }
+    shown.orientFilter.clear();
+    shown.orientSwapsSides = false;
+    return shown;
+}
 
 FilterChain FilterChain::Video(const VideoParams &in, const QString &chain)
 {

@@ -19,7 +19,14 @@ struct VideoParams {
     AVPixelFormat format = AV_PIX_FMT_NONE;
     AVRational sampleAspect{0, 1};
     AVRational frameRate{0, 1}; // 0/1 when unknown
+    // Filters that turn the stored picture upright (a phone's portrait video
+    // is stored sideways with a rotation to show it at); empty when upright.
+    QString orientFilter;
+    bool orientSwapsSides = false; // the upright picture is height × width
 };
+
+// The picture as shown once orientFilter has turned it upright.
+VideoParams UprightParams(const VideoParams &stored);
 
 struct AudioParams {
     int sampleRate = 0;

@@ -41,11 +41,13 @@ public:
             defaultFrameUs_ = in.frameRate.num > 0 && in.frameRate.den > 0
                                   ? av_rescale(AV_TIME_BASE, in.frameRate.den, in.frameRate.num)
                                   : AV_TIME_BASE / 25;
-            videoChain_ = FilterChain::Video(in, QStringLiteral("trim=%1,scale=%2:%3,format=pix_fmts=%4")
+            const QString orient = in.orientFilter.isEmpty() ? QString() : in.orientFilter + u',';
+            videoChain_ = FilterChain::Video(in, QStringLiteral("trim=%1,%5scale=%2:%3,format=pix_fmts=%4")
                                                      .arg(TrimText(videoLimitUs_))
                                                      .arg(out.width)
                                                      .arg(out.height)
-                                                     .arg(QString::fromUtf8(av_get_pix_fmt_name(out.format))));
+                                                     .arg(QString::fromUtf8(av_get_pix_fmt_name(out.format)))
+                                                     .arg(orient));
         }
         if (audio) {
             const AudioParams &out = writer.audioTarget();
@@ -154,7 +156,7 @@ public:
         MediaSource *videoSource = firstWith(true);
         MediaSource *audioSource = firstWith(false);
         if (videoSource)
-            videoIn = videoSource->videoParams();
+            videoIn = UprightParams(videoSource->videoParams());
         if (audioSource)
             audioIn = audioSource->audioParams();
 

@@ -187,3 +187,44 @@ TEST_F(GifOracle, RunLengthEncodingDecodesInGiflibAndOurs)
             }
         }
 }
+
+TEST_F(GifOracle, AFullTableKeepsTwelveBitCodesUntilAClear)
+{
+    // Literal codes only, never a clear: the table fills at 4096 entries and
+    // the rest of the codes stay 12 bits wide. Then a clear and 9-bit codes again.
+    std::vector<std::pair<int, int>> codes{{256, 9}};
+    QByteArray pixels;
+    int width = 9, limit = 512, next = 258;
+    std::mt19937 random(99);
+    for (int i = 0; i < 6000; ++i) {
+        const int value = int(random() % 256);
+        codes.push_back({value, width});
+        pixels += char(value);
+        if (i >= 1 && next <= 4095) {
+            ++next;
+            if (next >= limit && limit <= 4095) {
+                limit *= 2;
+                ++width;
+            }
+        }
+    }
+    EXPECT_EQ(width, 12);
+    codes.push_back({256, 12});
+    for (int i = 0; i < 100; ++i) {
+        codes.push_back({i, 9});
+        pixels += char(i);
+    }
+    codes.push_back({257, 9});
+    const int w = 100, h = int(pixels.size()) / w;
+    const QByteArray bytes = GifStart(w, h, 256) + ImageDescriptor(0, 0, w, h) + char(8) +
+                             SubBlocks(PackCodes(codes)) + ";";
+    const OracleGif oracle = GiflibDecode(bytes);
+    ASSERT_TRUE(oracle.ok);
+    EXPECT_EQ(oracle.frames[0].pixels, pixels);
+    TGIFPicture picture;
+    WarningLog log;
+    log.Attach(picture);
+    picture.LoadFromBytes(bytes);
+    EXPECT_EQ(FramePixels(picture.FrameList().FrameAt(0)), pixels);
+    EXPECT_TRUE(log.messages.isEmpty());
+}

@@ -110,6 +110,10 @@ TEST(GifPicture, GraphicControlBecomesTheFirstControlOnly)
     EXPECT_EQ(frame->ControlExtension, nullptr);
     EXPECT_FALSE(frame->UsesKeyColor());
     EXPECT_EQ(frame->FrameExtensions().FrameTotal(), 1);
+    // Without a control extension there is no key index to use.
+    TGIFSubImage bare(&picture);
+    bare.SetUsesKeyColor(true);
+    EXPECT_FALSE(bare.UsesKeyColor());
 }
 
 TEST(GifPicture, KeyIndexBeyondTheTableWarnsAndStoresZero)
@@ -200,10 +204,15 @@ TEST(GifPicture, AssignCopiesFramesAndTheCopyRules)
     auto *control = new TGIFGraphicControlExtension(frame);
     control->SetFrameDelay(7);
     frame->FrameExtensions().AppendItem(control);
+    // A trailing frame of extensions only is kept too.
+    auto *trailing = new TGIFSubImage(&source);
+    source.AppendFrame(trailing);
+    trailing->FrameExtensions().AppendItem(new TGIFCommentExtension(trailing));
 
     TGIFPicture copy;
     copy.Assign(&source);
-    ASSERT_EQ(copy.FrameList().FrameTotal(), 1);
+    ASSERT_EQ(copy.FrameList().FrameTotal(), 2);
+    EXPECT_EQ(copy.FrameList().FrameAt(1)->FrameExtensions().FrameTotal(), 1);
     TGIFSubImage *copied = copy.FrameList().FrameAt(0);
     EXPECT_EQ(FramePixels(copied), FramePixels(frame));
     ASSERT_NE(copied->ControlExtension, nullptr);

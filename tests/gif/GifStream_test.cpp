@@ -3,6 +3,9 @@
 
 #include "GifFixtures.h"
 #include "support/ErrorOf.h"
+#include "support/TempDir.h"
+
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -192,4 +195,67 @@ TEST(GifStream, AnimationLayoutAsTheVideoToolWritesIt)
     EXPECT_EQ(saved.mid(13, 19 + 8), QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19) + GraphicControl(10));
     EXPECT_TRUE(saved.endsWith(';'));
     EXPECT_EQ(ErrorOf([] { TGIFPicture().SaveToBytes(); }), "Unsupported GIF version");
+}
+
+TEST(GifStream, ADamagedSeparatorIsWrittenBackAsAValidOne)
+{
+    QByteArray descriptor = ImageDescriptor(0, 0, 2, 2);
+    descriptor[0] = char(0x99);
+    Loaded l = Load(GifStart(2, 2, 4) + GraphicControl(5) + descriptor + Data(2, 2) + ";");
+    ASSERT_EQ(l.error, "(no error)");
+    EXPECT_EQ(l.log.messages, QStringList{"Invalid extension introducer"});
+    ASSERT_EQ(l.picture->FrameList().FrameTotal(), 1);
+    Loaded back = Load(l.picture->SaveToBytes());
+    EXPECT_EQ(back.log.messages, QStringList{});
+    ASSERT_EQ(back.picture->FrameList().FrameTotal(), 1);
+    EXPECT_EQ(FramePixels(back.picture->FrameList().FrameAt(0)), QByteArray(4, '\1'));
+}
+
+TEST(GifStream, ProgressIsReportedFromStartToEnd)
+{
+    struct Report {
+        TProgressStage stage;
+        int percent;
+        bool redraw;
+        QString message;
+    };
+    QList<Report> reports;
+    TGIFPicture picture;
+    picture.OnProgress = [&](const void *, TProgressStage stage, int percent, bool redraw, const QString &message) {
+        reports.append({stage, percent, redraw, message});
+    };
+    picture.LoadFromBytes(GifStart(2, 2, 4) + Image() + Image() + ";");
+    ASSERT_EQ(reports.size(), 4);
+    EXPECT_EQ(reports.first().stage, TProgressStage::psStarting);
+    EXPECT_EQ(reports[1].stage, TProgressStage::psRunning);
+    EXPECT_EQ(reports.last().stage, TProgressStage::psEnding);
+    EXPECT_EQ(reports.last().percent, 100);
+    EXPECT_TRUE(reports.last().redraw);
+    EXPECT_EQ(reports.last().message, "Loading...");
+
+    reports.clear();
+    EXPECT_EQ(ErrorOf([&] { picture.LoadFromBytes("GIF89a\x01"); }), "Premature end of data");
+    EXPECT_EQ(reports.last().stage, TProgressStage::psEnding);
+    EXPECT_EQ(reports.last().percent, 0);
+}
+
+TEST(GifStream, SavedFilesReadBackAndAFailedSaveKeepsTheOldFile)
+{
+    TempDir dir;
+    const QString path = dir.file("out.gif");
+    TGIFPicture picture;
+    picture.LoadFromBytes(GifStart(2, 2, 4) + GraphicControl(9) + Image(2, 2, 3) + ";");
+    picture.SaveToFile(path);
+    TGIFPicture back;
+    back.LoadFromFile(path);
+    ASSERT_EQ(back.FrameList().FrameTotal(), 1);
+    EXPECT_EQ(FramePixels(back.FrameList().FrameAt(0)), QByteArray(4, '\3'));
+    EXPECT_EQ(back.FrameList().FrameAt(0)->ControlExtension->FrameDelay(), 9);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    EXPECT_EQ(ErrorOf([&] { TGIFPicture().SaveToFile(path); }), "Unsupported GIF version");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }

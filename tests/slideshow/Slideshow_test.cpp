@@ -564,16 +564,6 @@ TEST_F(SlideshowTest, AnEncoderErrorIsShownByTheLinesThatExplainItNotTheWholeLog
     }
 }
 
-TEST_F(SlideshowTest, EffectClipsAreNotMadeYet)
-{
-    form->ck_image->setChecked(true);
-    convert();
-    ASSERT_EQ(TestDialogs().messages.size(), 1);
-    EXPECT_TRUE(TestDialogs().messages[0].contains("图像特效"));
-    EXPECT_TRUE(TestDialogs().fileRequests.empty());
-    EXPECT_FALSE(QDir(form->WorkFolder).exists());
-}
-
 TEST_F(SlideshowTest, ChecksBeforeTheTask)
 {
     struct Case {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class TForm1;
+
+// The effect-clip steps of a slideshow conversion with "使用图像特效" on.
+
+// Microseconds of one clip frame: the slot's delay shared by the clip's
+// frames, rounded to the nearest (a half to even).
+int64_t ClipFrameTime(int delayMs, int count);
+// Milliseconds a clip maker gives one frame, rounded the same way.
+int ClipFrameDelayMs(int delayMs, int count);
+
+// The clip folder: offers to clear it when it exists and makes it when it is
+// missing. False (after saying why) when the run cannot go on.
+bool PrepareClipFolder(TForm1 &form);
+
+// Makes the clip of each of the first min(totalParts, pictures) pictures
+// whose cached clip is missing or has fewer frames than a slot shows. False
+// when the run ends here: stopped ("操作中断!") or a clip that cannot be
+// removed. Clips made before a stop stay.
+bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts);

@@ -1,0 +1,149 @@
+// Writing effect clips: a 25-frame 1280 × 720 clip and a 100-frame 1080p clip
+// (time and peak memory), counting the 100-frame clip's images with the
+// parameters-only GIF reader, and the time per frame at 10, 30 and 100 frames
+// of 720p, which must stay flat: the clip is written in one pass.
+#include "gif/ClipFrameList.h"
+#include "gif/ClipWriter.h"
+#include "gif/GifFilterReader.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace {
+
+QTemporaryDir *g_dir = nullptr;
+std::map<int, double> g_msPerFrame; // frames -> ms per frame at 720p
+
+// A transition-like frame: a picture half revealed over another, with noise,
+// so every frame has its own colours.
+QImage Frame(int width, int height, int index)
+{
+    QImage image(width, height, QImage::Format_BGR888);
+    unsigned state = 977u * unsigned(index + 1);
+    const int edge = width * (index % 25) / 25;
+    for (int y = 0; y < height; ++y) {
+        uchar *p = image.scanLine(y);
+        for (int x = 0; x < width; ++x, p += 3) {
+            state = state * 1664525u + 1013904223u;
+            const int n = int(state >> 29) - 4;
+            if (x < edge) {
+                p[0] = uchar(std::clamp(int(127 + 120 * std::sin(x * 0.01 + y * 0.004)) + n, 0, 255));
+                p[1] = uchar(std::clamp(y * 255 / height + n, 0, 255));
+                p[2] = uchar(std::clamp(x * 255 / width + n, 0, 255));
+            } else {
+                p[0] = uchar(std::clamp(200 - y * 100 / height + n, 0, 255));
+                p[1] = uchar(std::clamp(60 + x * 120 / width + n, 0, 255));
+                p[2] = uchar(std::clamp(int(90 + 80 * std::cos(y * 0.01)) + n, 0, 255));
+            }
+        }
+    }
+    return image;
+}
+
+// Peak resident memory since the last reset, in MB.
+void ResetPeakMemory()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+double PeakMemoryMb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+// Writes a clip of `count` frames; the distinct frames are made once (25
+// of them, as a transition clip captures at most 25) and reused.
+void WriteClip(benchmark::State &state, int width, int height, int count, const QString &name)
+{
+    TImgMView view;
+    QList<QImage> distinct;
+    for (int i = 0; i < std::min(count, 25); ++i)
+        distinct.append(Frame(width, height, i));
+    for (int i = 0; i < count; ++i)
+        view.AppendImage(distinct[i % distinct.size()]);
+    for (int i = 0; i < count; ++i)
+        view.MIO().Params(i)->GifDelay = 4;
+    view.MIO().CopyFirstFrameParams();
+    const QString path = g_dir->filePath(name);
+    double total = 0;
+    ResetPeakMemory();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!view.MIO().SaveToFile(path))
+            state.SkipWithError("cancelled");
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    const double ms = total / double(state.iterations());
+    state.counters["ms"] = ms;
+    state.counters["ms_per_frame"] = ms / count;
+    state.counters["peak_MB"] = PeakMemoryMb();
+    state.counters["frames_MB"] = double(width) * height * 3 * distinct.size() / 1048576.0;
+    state.counters["file_MB"] = double(QFile(path).size()) / 1048576.0;
+    if (width == 1280)
+        g_msPerFrame[count] = ms / count;
+}
+
+void BM_Clip25Frames720p(benchmark::State &state) { WriteClip(state, 1280, 720, 25, "clip720.gif"); }
+BENCHMARK(BM_Clip25Frames720p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_Clip100Frames1080p(benchmark::State &state) { WriteClip(state, 1920, 1080, 100, "clip1080.gif"); }
+BENCHMARK(BM_Clip100Frames1080p)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+void BM_CountFramesOf100Frame1080pClip(benchmark::State &state)
+{
+    const QString path = g_dir->filePath(QStringLiteral("clip1080.gif"));
+    if (!QFile::exists(path)) {
+        state.SkipWithError("run BM_Clip100Frames1080p first");
+        return;
+    }
+    for (auto _ : state) {
+        QFile file(path);
+        file.open(QIODevice::ReadOnly);
+        QImage bitmap, mask;
+        int count = 0;
+        std::atomic<bool> cancel{false};
+        TIOParamsVals params;
+        ReadGifStream(file, bitmap, count, true, mask, true, TClipProgress{{}, &cancel}, params);
+        if (count != 100)
+            state.SkipWithError("wrong frame count");
+    }
+}
+BENCHMARK(BM_CountFramesOf100Frame1080pClip)->Unit(benchmark::kMicrosecond);
+
+void BM_ClipFrames720p(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    WriteClip(state, 1280, 720, count, QStringLiteral("linear%1.gif").arg(count));
+}
+BENCHMARK(BM_ClipFrames720p)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    g_dir = &dir;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const auto &[frames, ms] : g_msPerFrame)
+        std::printf("1280x720, %3d frames: %.1f ms per frame\n", frames, ms);
+    return 0;
+}

@@ -1,0 +1,78 @@
+#include "compose/ImagingFiles.h"
+
+#include "gif/GifFilterReader.h"
+#include "platform/Error.h"
+#include "platform/RegularFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <atomic>
+
+namespace {
+
+QString InvalidGif() { return QStringLiteral("Invalid or damaged GIF file"); }
+
+// Opens the file and reads it with the GIF filter reader; raises when the
+// reader reports a failure.
+TIOParamsVals ReadGif(const QString &path, int index, bool paramsOnly, QImage &bitmap, QImage &mask, int &count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QxError(file.errorString());
+    std::atomic<bool> failed{false};
+    TClipProgress progress;
+    progress.cancel = &failed;
+    TIOParamsVals params;
+    params.SetImageIndex(index);
+    ReadGifStream(file, bitmap, count, paramsOnly, mask, paramsOnly, progress, params);
+    if (failed)
+        throw QxError(InvalidGif());
+    return params;
+}
+
+} // namespace
+
+bool IsGifFile(const QString &path)
+{
+    if (!IsRegularFile(path)) // never open a pipe or a device to look at it
+        return false;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(3) == "GIF";
+}
+
+ImagingHeader ReadImagingHeader(const QString &path, int index)
+{
+    if (!IsGifFile(path))
+        return ImagingReadHeader(path, index);
+    QImage bitmap, mask;
+    ImagingHeader header;
+    header.format = "gif";
+    const TIOParamsVals params = ReadGif(path, index, true, bitmap, mask, header.imageCount);
+    if (index >= 0 && index < header.imageCount)
+        header.size = QSize(params.ImageWidth, params.ImageHeight);
+    return header;
+}
+
+QImage LoadImagingImage(const QString &path, int index, float &dpi, bool keepAlpha)
+{
+    if (!IsGifFile(path))
+        return ImagingLoadImage(path, index, dpi, keepAlpha);
+    QImage bitmap, mask;
+    int count = 0;
+    const TIOParamsVals params = ReadGif(path, index, false, bitmap, mask, count);
+    if (bitmap.isNull())
+        throw QxError(index >= count ? QStringLiteral("image index %1 out of range").arg(index) : InvalidGif());
+    QImage image = bitmap.convertToFormat(QImage::Format_BGR888);
+    if (!mask.isNull()) {
+        for (int y = 0; y < image.height(); ++y) {
+            const uint8_t *m = mask.constScanLine(y);
+            uint8_t *p = image.scanLine(y);
+            for (int x = 0; x < image.width(); ++x, p += 3)
+                if (m[x] == 0)
+                    p[0] = p[1] = p[2] = 255;
+        }
+    }
+    dpi = float(params.DpiX > 0 ? params.DpiX : params.DpiY);
+    return image;
+}

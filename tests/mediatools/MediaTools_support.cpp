@@ -1,0 +1,138 @@
+#include "MediaTools_support.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok)
+{
+    QProcess process;
+    process.start(program, arguments);
+    const bool done = process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit &&
+                      process.exitCode() == 0;
+    if (ok)
+        *ok = done;
+    else if (!done)
+        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
+                      << process.readAllStandardError().toStdString();
+    return process.readAllStandardOutput();
+}
+
+QString MakeSound(const QString &path, double seconds, int frequency)
+{
+    RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                       QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
+                       "-ac", "1", path});
+    return path;
+}
+
+QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio)
+{
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(rate).arg(seconds)};
+    if (withAudio)
+        args << "-f" << "lavfi" << "-i" << QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds);
+    args << "-c:v" << "mpeg4" << "-q:v" << "2" << path;
+    RunTool("ffmpeg", args);
+    return path;
+}
+
+namespace {
+double rational(const QString &text)
+{
+    const QStringList parts = text.split('/');
+    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+} // namespace
+
+ProbedMedia ProbeMediaFile(const QString &path)
+{
+    ProbedMedia p;
+    const QByteArray json =
+        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    p.duration = root["format"].toObject()["duration"].toString().toDouble();
+    for (const QJsonValue &v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s["codec_type"].toString() == "video") {
+            p.videoCodec = s["codec_name"].toString();
+            p.width = s["width"].toInt();
+            p.height = s["height"].toInt();
+            p.frameRate = rational(s["avg_frame_rate"].toString());
+        } else if (s["codec_type"].toString() == "audio") {
+            p.audioCodec = s["codec_name"].toString();
+            p.sampleRate = s["sample_rate"].toString().toInt();
+        }
+    }
+    return p;
+}
+
+std::vector<double> FrameTimes(const QString &path)
+{
+    const QByteArray text = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                                "frame=pts_time", "-of", "csv=p=0", path});
+    std::vector<double> times;
+    for (const QByteArray &line : text.split('\n'))
+        if (!line.trimmed().isEmpty())
+            times.push_back(line.trimmed().toDouble());
+    return times;
+}
+
+std::vector<QImage> DecodeFrames(const QString &path, int width, int height)
+{
+    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                                              "-pix_fmt", "rgb24", "-"});
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(width) * height * 3;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+double Psnr(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_RGB888);
+    const QImage y = b.convertToFormat(QImage::Format_RGB888);
+    if (x.size() != y.size())
+        return 0;
+    double sum = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const uchar *p = x.constScanLine(row);
+        const uchar *q = y.constScanLine(row);
+        for (int i = 0; i < x.width() * 3; ++i) {
+            const double d = double(p[i]) - double(q[i]);
+            sum += d * d;
+        }
+    }
+    const double mse = sum / (double(x.width()) * x.height() * 3);
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height)
+{
+    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-ss", QString::number(start), "-t", QString::number(length),
+                                              "-i", path, "-r", QString::number(rate), "-f", "rawvideo", "-pix_fmt",
+                                              "rgb24", "-"});
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(width) * height * 3;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
+double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach)
+{
+    double best = 0;
+    for (int j = std::max(0, index - reach); j <= index + reach && j < int(reference.size()); ++j)
+        best = std::max(best, Psnr(frame, reference[size_t(j)]));
+    return best;
+}

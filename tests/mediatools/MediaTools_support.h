@@ -1,0 +1,41 @@
+#pragma once
+
+// Helpers of the media tools' end-to-end tests: media made and checked with
+// the ffmpeg, ffprobe, gifsicle and ImageMagick command-line tools.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Runs a tool; fails the test (or sets ok) when it does not end well.
+QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
+
+QString MakeSound(const QString &path, double seconds, int frequency = 440);
+// testsrc2 video (with a sine when withAudio).
+QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
+
+struct ProbedMedia {
+    bool ok = false;
+    double duration = -1; // seconds
+    QString videoCodec, audioCodec;
+    int width = 0, height = 0, sampleRate = 0;
+    double frameRate = 0;
+};
+ProbedMedia ProbeMediaFile(const QString &path);
+
+// Every video frame's presentation time in seconds, in order.
+std::vector<double> FrameTimes(const QString &path);
+// Every stored video frame decoded to RGB888 at its own size.
+std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
+
+// The frames ffmpeg makes of [start, start + length) seconds of a video at `rate`.
+std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height);
+
+// The best PSNR of a frame against the reference frames within `reach` of `index`.
+double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach);
+
+// Peak signal-to-noise ratio (dB) of two pictures of one size.
+double Psnr(const QImage &a, const QImage &b);

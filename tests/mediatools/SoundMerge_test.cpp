@@ -1,0 +1,307 @@
+#include "MediaTools_support.h"
+
+#include "support/EngineEnvironment.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+#include "app/MainWindow.h"
+#include "common/StopFlag.h"
+#include "platform/Error.h"
+#include "platform/Folders.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+
+void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+void writeText(const QString &path, const QByteArray &text)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+class SoundMergeTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::unique_ptr<TForm1> form;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(EngineLibrariesLoaded());
+        SetProgramFolderOverride(dir.path() + "program/");
+        QDir().mkpath(dir.path() + "program/");
+        form = std::make_unique<TForm1>();
+        form->InstallEngine = [] {};
+        form->show();
+        ASSERT_TRUE(WaitFor([&] { return form->FormStateRestored(); }, 10000));
+        ASSERT_TRUE(form->EnsureEncoder());
+        form->lb_sound->clear();
+        form->BitmapListBox->clear();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        SetProgramFolderOverride({});
+        StopRequested = false;
+    }
+
+    // Runs a menu command as the user's click does (errors are shown, not thrown).
+    void trigger(const char *name, bool idleAfter = true)
+    {
+        QAction *action = form->PopupMenu1->findChild<QAction *>(QString::fromLatin1(name));
+        ASSERT_TRUE(action) << name;
+        try {
+            action->trigger();
+        } catch (const std::exception &e) {
+            TestDialogs().messages << ExceptionMessage(e);
+        }
+        if (idleAfter) {
+            EXPECT_FALSE(form->Running());
+            EXPECT_TRUE(form->b_do->isEnabled());
+        }
+    }
+    QString output(const QString &name)
+    {
+        const QString path = dir.file(name);
+        TestDialogs().saveAnswers.push_back(path);
+        return path;
+    }
+};
+
+TEST_F(SoundMergeTest, PopupMenuHasTheThreeMerges)
+{
+    QStringList captions;
+    for (QAction *action : form->PopupMenu1->actions())
+        captions << action->text();
+    EXPECT_EQ(captions, (QStringList{"合成为音频文件", "合并为视频文件", "合并为视频文件(不包含音频)"}));
+}
+
+TEST_F(SoundMergeTest, ThreeSoundsMergeIntoMp3AndWavWithTheSecondsLyricsShifted)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 1.5, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 1.0, 660);
+    const QString c = MakeSound(dir.file("c.wav"), 0.8, 880);
+    writeText(dir.file("b.lrc"), "[00:00.20]second one\r\n[00:00.70]second two\r\n");
+    form->lb_sound->addItems({a, b, c});
+
+    struct Case {
+        const char *name;
+        const char *codec;
+    };
+    for (const Case &k : {Case{"all.mp3", "mp3"}, Case{"ALL2.MP3", "mp3"}, Case{"all.wav", "pcm_s16le"}}) {
+        TestDialogs().reset();
+        const QString path = output(k.name);
+        trigger("mp31");
+        EXPECT_EQ(TestDialogs().messages, QStringList{"合成完毕!"}) << k.name;
+        EXPECT_EQ(TestDialogs().fileRequests.back().filter, "*.mp3|*.mp3|*.wav|*.wav");
+        EXPECT_EQ(form->Panel1->text(), "合成完毕" + path);
+        const ProbedMedia p = ProbeMediaFile(path);
+        ASSERT_TRUE(p.ok) << k.name;
+        EXPECT_EQ(p.audioCodec, k.codec) << k.name;
+        EXPECT_EQ(p.sampleRate, 44100) << k.name;
+        EXPECT_TRUE(p.videoCodec.isEmpty()) << k.name;
+        EXPECT_NEAR(p.duration, 3.3, 0.1) << k.name;
+
+        // The first and third sounds show their names; the second's lines
+        // come 1500 ms + 1 ms later, the third's name after 2500 ms + 2 ms.
+        const QString lyrics = dir.file(QString::fromUtf8(k.name).section('.', 0, 0) + ".lrc");
+        EXPECT_EQ(readText(lyrics), "[000:00.00]a\r\n[000:01.70]second one\r\n[000:02.20]second two\r\n"
+                                    "[000:02.50]c\r\n")
+            << k.name;
+        EXPECT_EQ(form->SoundDurations, (QStringList{"1500", "1000", "800"}));
+    }
+    // Nothing unfinished is left beside the outputs.
+    EXPECT_TRUE(QDir(dir.path()).entryList({"*partial*"}).isEmpty());
+}
+
+TEST_F(SoundMergeTest, TwoVideosMergeIntoMp4WithAndWithoutSound)
+{
+    const QString v1 = MakeVideo(dir.file("v1.mp4"), 1.0, 160, 120, 25, true);
+    const QString v2 = MakeVideo(dir.file("v2.mp4"), 2.0, 160, 120, 25, true);
+    form->lb_sound->addItems({v1, v2});
+
+    struct Case {
+        const char *command;
+        const char *name;
+        const char *audio;
+    };
+    for (const Case &k : {Case{"N7", "with.mp4", "mp3"}, Case{"N8", "without.mp4", ""}}) {
+        TestDialogs().reset();
+        const QString path = output(k.name);
+        trigger(k.command);
+        EXPECT_EQ(TestDialogs().messages, QStringList{"合成完毕!"}) << k.name;
+        EXPECT_EQ(TestDialogs().fileRequests.back().filter, "*.mp4|*.mp4");
+        EXPECT_EQ(form->Panel1->text(), "合成完毕" + path);
+        const ProbedMedia p = ProbeMediaFile(path);
+        ASSERT_TRUE(p.ok) << k.name;
+        EXPECT_EQ(p.videoCodec, "mpeg4") << k.name;
+        EXPECT_EQ(p.audioCodec, k.audio) << k.name;
+        EXPECT_EQ(p.width, 160);
+        EXPECT_NEAR(p.duration, 3.0, 0.15) << k.name;
+        EXPECT_FALSE(QFile::exists(dir.file(QString::fromUtf8(k.name).section('.', 0, 0) + ".lrc")));
+    }
+}
+
+TEST_F(SoundMergeTest, FilesThatCannotBeMergedAreNamedBeforeAnythingIsAsked)
+{
+    const QString sound = MakeSound(dir.file("s.wav"), 0.5);
+    const QString video = MakeVideo(dir.file("v.mp4"), 0.5, 64, 48, 10, false);
+    const QString missing = dir.file("gone.mp3");
+    struct Case {
+        QStringList list;
+        const char *command;
+        QString message;
+    };
+    const Case cases[] = {
+        {{video, sound}, "N7", "文件中不包含视频\r\n" + sound},
+        {{sound}, "N8", "文件中不包含视频\r\n" + sound},
+        {{sound, video}, "mp31", "文件中不包含音频\r\n" + video},
+        {{sound, missing}, "mp31", "文件不存在\r\n" + missing},
+    };
+    for (const Case &c : cases) {
+        TestDialogs().reset();
+        form->lb_sound->clear();
+        form->lb_sound->addItems(c.list);
+        trigger(c.command);
+        EXPECT_EQ(TestDialogs().messages, QStringList{c.message}) << c.command;
+        EXPECT_TRUE(TestDialogs().fileRequests.empty()) << c.command;
+    }
+    // An empty list does nothing.
+    TestDialogs().reset();
+    form->lb_sound->clear();
+    trigger("mp31");
+    EXPECT_TRUE(TestDialogs().messages.isEmpty());
+}
+
+TEST_F(SoundMergeTest, AnEncoderFailureIsReportedAndKeepsTheOldFile)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 0.5, 660);
+    writeText(dir.file("b.lrc"), "[00:00.20]line\r\n");
+    form->lb_sound->addItems({a, b});
+    const QString path = output("out.mp3");
+    writeText(path, "old");
+    // A folder where the merge writes its file: the output cannot be written.
+    ASSERT_TRUE(QDir().mkpath(dir.file("out.partial.mp3")));
+    trigger("mp31");
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    EXPECT_TRUE(TestDialogs().messages[0].startsWith("不能转换音频文件,错误: ")) << TestDialogs().messages[0].toStdString();
+    EXPECT_GT(TestDialogs().messages[0].size(), QString("不能转换音频文件,错误: ").size());
+    EXPECT_EQ(readText(path), "old");
+    EXPECT_FALSE(QFile::exists(dir.file("out.lrc")));
+    EXPECT_FALSE(QFile::exists(dir.file("out.partial.lrc")));
+    EXPECT_NE(form->Panel1->text(), "合成完毕" + path);
+}
+
+TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheInputKept)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
+    const QString b = MakeSound(dir.file("out.partial.wav"), 0.5, 660);
+    const qint64 sizeA = QFileInfo(a).size(), sizeB = QFileInfo(b).size();
+    for (const QString &target : {a, dir.file("out.wav")}) {
+        TestDialogs().messages.clear();
+        form->lb_sound->clear();
+        form->lb_sound->addItems({a, b});
+        TestDialogs().saveAnswers.push_back(target);
+        trigger("mp31");
+        ASSERT_EQ(TestDialogs().messages.size(), 1) << target.toStdString();
+        EXPECT_EQ(TestDialogs().messages[0], "输出文件不能是输入文件!\r\n" + target);
+        EXPECT_EQ(QFileInfo(a).size(), sizeA);
+        EXPECT_EQ(QFileInfo(b).size(), sizeB);
+    }
+}
+
+TEST_F(SoundMergeTest, AMergeWhileASlideshowEncodesIsRefusedBeforeAnythingIsWritten)
+{
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.file("p.png")));
+    for (int i = 0; i < 40; ++i)
+        form->BitmapListBox->addItem(dir.file("p.png"));
+    form->ck_image->setChecked(false);
+    form->e_delay->setValue(500);
+    const QString sound = MakeSound(dir.file("s.wav"), 10);
+    form->lb_sound->addItem(sound);
+    // The slideshow's sound needs no merge; the questions it asks are answered.
+    TestDialogs().questionAnswers = {true};
+    TestDialogs().saveAnswers = {dir.file("show.mp4")};
+    bool refused = false;
+    const auto designed = form->FIA->OnReadFrameCanvas;
+    form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        if (info->FrameNumber == 3 && !refused) {
+            refused = true;
+            QMetaObject::invokeMethod(form.get(), [&] {
+                TestDialogs().saveAnswers.push_back(dir.file("merged.mp3"));
+                trigger("mp31", false);
+                form->RequestStop();
+            }, Qt::QueuedConnection);
+        }
+        return result;
+    };
+    form->b_doClick();
+    ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && form->FFEncoder->Finished(); }, 60000));
+    EXPECT_TRUE(refused);
+    ASSERT_GE(TestDialogs().messages.size(), 1);
+    EXPECT_EQ(TestDialogs().messages[0], "正在转换,请等当前转换结束后再合成!");
+    EXPECT_FALSE(QFile::exists(dir.file("merged.mp3")));
+    EXPECT_EQ(TestDialogs().fileRequests.size(), 1u); // the slideshow's output only
+}
+
+TEST_F(SoundMergeTest, AClickShowsTheListsTotalAndTheSelectedFile)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 2.0);
+    const QString v = MakeVideo(dir.file("v.mp4"), 3.0, 96, 64, 10, true);
+    form->lb_sound->addItems({a, v});
+    form->TotalSoundDuration = 0;
+    form->e_delay->setValue(1000);
+    form->lb_sound->setCurrentRow(1);
+    form->lb_soundClick();
+    EXPECT_TRUE(TestDialogs().messages.isEmpty());
+    EXPECT_TRUE(form->Panel5->text().startsWith("共2个音频文件,总时长00:05.0")) << form->Panel5->text().toStdString();
+    EXPECT_TRUE(form->Panel5->text().contains(",共需要5个图片,当前第2个,播放时长00:03.0"));
+    EXPECT_TRUE(form->Panel5->text().endsWith(" 视频宽高:96X64"));
+
+    // A file without sound says so.
+    const QString silent = MakeVideo(dir.file("silent.mp4"), 1.0, 64, 48, 10, false);
+    form->lb_sound->addItem(silent);
+    form->lb_sound->setCurrentRow(2);
+    form->lb_soundClick();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"声音文件中未发现音频!\r\n" + silent});
+    EXPECT_TRUE(form->Panel5->text().isEmpty());
+
+    // A file that cannot be probed says so and leaves no total behind.
+    form->lb_sound->clear();
+    form->lb_sound->addItems({a, dir.file("gone.mp3")});
+    form->TotalSoundDuration = 0;
+    form->lb_sound->setCurrentRow(0);
+    EXPECT_THROW(form->lb_soundClick(), QxError);
+    EXPECT_EQ(form->TotalSoundDuration, 0);
+}
+
+} // namespace

@@ -1,0 +1,185 @@
+#include "tools/Gif2Video.h"
+
+#include "tools/MediaToolTexts.h"
+#include "tools/ToolOutput.h"
+
+#include "common/EngineInstaller.h"
+#include "common/FileUtils.h"
+#include "common/MessagePump.h"
+#include "common/Paths.h"
+#include "platform/Error.h"
+#include "platform/RegularFile.h"
+#include "platform/TranscoderAccess.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+const QString NoPictures = QStringLiteral("转换后gif中没发现图片!");
+
+// The unfinished video, beside its place; same extension, so the same container.
+QString partialName(const QString &target)
+{
+    return GetPathFolder(target) + GetPathFileName(target) + QStringLiteral(".partial") + GetPathFileExt(target);
+}
+
+} // namespace
+
+Tf_gif2video::~Tf_gif2video()
+{
+    // A task still running would ask a freed form for frames.
+    if (FFEncoder && !FFEncoder->Finished())
+        FFEncoder->Stop(true);
+}
+
+void Tf_gif2video::FormCreate()
+{
+    FramesSent = 0;
+    FrameTime = 0;
+    QString folder;
+    InstallEngineLibraries(&EngineHost, folder);
+    TTranscoderLibrary *library = LoadedTranscoderLibrary();
+    if (!library)
+        throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
+    library->RegisterFrameInputFormat();
+    FIA = library->CreateFrameInputAdapter();
+    FIA->OnReadFrameCanvas = [this](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        return FIAReadFrameCanvas(sender, canvas, info);
+    };
+    FFEncoder = library->CreateEncoder();
+}
+
+int64_t GifAverageFrameTime(const TGifFrameSource &gif)
+{
+    int64_t sumMs = 0;
+    int count = 0;
+    for (int i = 0; i < gif.FrameCount(); ++i) {
+        const TGifFrameInfo info = gif.FrameInfo(i);
+        if (!info.HasImage)
+            continue;
+        ++count;
+        if (info.DelayCs != 0)
+            sumMs += int64_t(info.DelayCs) * 10;
+        else if (gif.SpeedPercent() > 0)
+            sumMs += gif.SpeedPercent();
+        else
+            sumMs += 1000;
+    }
+    if (count == 0)
+        return 0;
+    return std::llrint(double(sumMs) / count * 1000.0);
+}
+
+void Tf_gif2video::btnStartClick()
+{
+    if (!FFEncoder)
+        FormCreate();
+    Gif = GifSourceFactory()(SourceFile);
+    const QSize screen = Gif->ScreenSize();
+    if (screen.width() > MaxGifScreenSide || screen.height() > MaxGifScreenSide)
+        throw QxError(QStringLiteral("gif图像尺寸过大(%1x%2),不能转换!\r\n").arg(screen.width()).arg(screen.height()) +
+                      SourceFile);
+
+    // Frames without a picture (a trailing comment block) are not shown.
+    shownFrames_.clear();
+    bool localColors = false;
+    for (int i = 0; i < Gif->FrameCount(); ++i) {
+        const TGifFrameInfo info = Gif->FrameInfo(i);
+        if (!info.HasImage)
+            continue;
+        shownFrames_.push_back(i);
+        localColors = localColors || info.HasLocalColors;
+    }
+    if (shownFrames_.empty() || screen.isEmpty())
+        throw QxError(NoPictures);
+    FrameTime = GifAverageFrameTime(*Gif);
+    if (localColors)
+        Gif->SetDitherToWebPalette(true);
+    canvas_.emplace(screen);
+
+    FFEncoder->ClearTasks();
+    TInputOptions input;
+    ResetInputOptions(input);
+    input.Options = GifToVideoInputOptionText(screen.width(), screen.height());
+    const int task = FFEncoder->AddTask(QString::number(FIA->Id()), input);
+    if (task < 0)
+        throw QxError(QStringLiteral("文件打开错误!") + FFEncoder->LastErrorMessage());
+    TOutputOptions output;
+    ResetOutputOptions(output);
+    output.Options = GifToVideoOutputOptionText(screen.width(), screen.height());
+    if (FFEncoder->SetOutput(task, TargetFile, output) < 0) {
+        FFEncoder->RemoveTask(task);
+        throw QxError(QStringLiteral("不能进行转换!") + FFEncoder->LastErrorMessage());
+    }
+
+    failed_ = false;
+    failure_.clear();
+    FFEncoder->OnTerminate = [this](TFFEncoder *sender, const TTerminateInfo &info) {
+        if (info.Exception && !failed_) {
+            failed_ = true;
+            failure_ = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
+        }
+    };
+    const int64_t totalUs = FrameTime * int64_t(shownFrames_.size());
+    if (Progress)
+        FFEncoder->OnProgress = [this, totalUs](TFFEncoder *, PProgressInfo progress) {
+            Progress(progress->CurrentDuration, totalUs);
+        };
+    FFEncoder->StartTask(1);
+    PumpMessages();
+    QThread::msleep(50);
+    while (!FFEncoder->Finished()) {
+        PumpMessages();
+        QThread::msleep(2);
+    }
+    FFEncoder->OnTerminate = nullptr;
+    FFEncoder->OnProgress = nullptr;
+    if (failed_)
+        throw QxError(QStringLiteral("不能转换视频文件,错误: ") + failure_);
+}
+
+int Tf_gif2video::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInputFrameInfo info)
+{
+    if (!Gif || !canvas_ || FramesSent >= int32_t(shownFrames_.size()))
+        return -1;
+    const int index = shownFrames_[size_t(FramesSent)];
+    ++FramesSent;
+    const QImage &picture = canvas_->Draw(Gif->FrameInfo(index), Gif->RenderFrame(index));
+    const int rows = std::min(canvas.height(), picture.height());
+    const size_t bytes = size_t(std::min(canvas.width(), picture.width())) * 3;
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(canvas.scanLine(y), picture.constScanLine(y), bytes);
+    if (FrameTime > 0)
+        info->Timestamp = FrameTime * int64_t(info->FrameNumber - 1);
+    return 0;
+}
+
+void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolProgress &progress)
+{
+    // A named pipe or a device is no file to read: opening it could wait for ever.
+    if (!IsRegularFile(gifFile))
+        throw QxError(QStringLiteral("文件不存在") + gifFile);
+    const QString partial = partialName(videoFile);
+    CheckOutputIsNotSource(gifFile, videoFile, partial);
+    DeleteFileChecked(videoFile, true);
+    DeleteFileChecked(partial, true);
+    try {
+        Tf_gif2video form;
+        form.FormCreate();
+        form.TargetFile = partial;
+        form.SourceFile = gifFile;
+        form.Progress = progress;
+        form.btnStartClick();
+    } catch (...) {
+        DeleteFileChecked(partial, false);
+        throw;
+    }
+    if (!QFile::rename(partial, videoFile)) {
+        DeleteFileChecked(partial, false);
+        throw QxError(QStringLiteral("文件改名失败\r\n") + videoFile);
+    }
+}
