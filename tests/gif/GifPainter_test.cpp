@@ -8,12 +8,14 @@
 #include "support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -358,6 +360,7 @@ TEST_F(GifPainterTest, LaterDrawsStretchTheComposedBitmapOrKeepTheirPainter)
 {
     TGIFPicture picture;
     build(picture, {{5}, {5}}, 0, 0);
+    picture.SpeedPercent = 0; // the first frame stays until the painter is stopped
     QImage first = whiteCanvas(4, 4), second = whiteCanvas(8, 8);
     picture.Draw(first, first.rect());
     TGIFPainter *painter = picture.ActivePainter;
@@ -365,7 +368,7 @@ TEST_F(GifPainterTest, LaterDrawsStretchTheComposedBitmapOrKeepTheirPainter)
     EXPECT_EQ(first.pixel(0, 0), Colours[1]);
     picture.Draw(second, second.rect());
     EXPECT_EQ(picture.ActivePainter, painter);
-    EXPECT_EQ(second.pixel(7, 7), picture.ComposedBitmap.pixel(3, 3));
+    EXPECT_EQ(second.pixel(7, 7), Colours[1]);
     picture.StopAllPainters();
 
     // On the target: the same canvas and rectangle keep the painter, another
@@ -395,15 +398,20 @@ TEST_F(GifPainterTest, AStepQueuedBeforeTheComposedBitmapIsDroppedPaintsNothing)
     QImage canvas = whiteCanvas();
     picture.Draw(canvas, canvas.rect());
     ASSERT_NE(picture.ActivePainter, nullptr);
-    // The painter thread has queued its next step; the GUI thread has not run it.
-    ASSERT_TRUE(WaitFor([] { return PendingGifPainterSteps() > 0; }, 10000) || PendingGifPainterSteps() > 0);
+    // The painter thread queues its next step and waits for it; the GUI
+    // thread (this one) does not run it yet.
+    QElapsedTimer guard;
+    guard.start();
+    while (PendingGifPainterSteps() == 0 && guard.elapsed() < 10000)
+        std::this_thread::yield();
+    ASSERT_GT(PendingGifPainterSteps(), 0);
     const int changesBefore = changes, framesBefore = framesDone;
     picture.DropComposedBitmap();
     CheckGifPainterSteps();
     EXPECT_TRUE(picture.ComposedBitmap.isNull());
     ASSERT_TRUE(WaitFor([&] { return picture.Painters.isEmpty(); }));
     EXPECT_EQ(changes, changesBefore);
-    EXPECT_LE(framesDone, framesBefore + 1); // at most the frame already painted before the drop
+    EXPECT_EQ(framesDone, framesBefore);
 }
 
 TEST_F(GifPainterTest, ErrorsOfARunAreReportedNotThrownFromADestructor)
