@@ -580,6 +580,7 @@ void TForm1::setUpDialogs()
         {&OpenPictureDialog_gif, "OpenPictureDialog_gif"}};
     for (const auto &[dialog, name] : names)
         dialog->name = QString::fromLatin1(name);
+    OpenPictureDialog1.picturePreview = OpenPictureDialog_gif.picturePreview = true;
 }
 
 QString TForm1::SettingsPath() { return ProgramFolder() + SettingsFileName; }

@@ -150,6 +150,7 @@ public:
     void btn6Click();
     void btn1Click();
     void btn8Click();
+    void btn7Click(); // the thumbnails window (ThumbnailsCommand.cpp)
     void N11Click();
     void N901Click();
     void N902Click();

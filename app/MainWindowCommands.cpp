@@ -167,6 +167,7 @@ void TForm1::connectListCommands()
     connect(btn6, &QToolButton::clicked, this, &TForm1::btn6Click);
     connect(btn1, &QToolButton::clicked, this, &TForm1::btn1Click);
     connect(btn8, &QToolButton::clicked, this, &TForm1::btn8Click);
+    connect(btn7, &QToolButton::clicked, this, &TForm1::btn7Click);
 
     // The picture list's menu.
     connect(menuItem(pm2, "N11", QStringLiteral("设置为第1个")), &QAction::triggered, this, &TForm1::N11Click);

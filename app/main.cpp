@@ -1,8 +1,10 @@
 #include "app/MainWindow.h"
+#include "app/PicturePreviewPane.h"
 #include "app/SingleInstance.h"
 
 #include "common/Lifecycle.h"
 #include "platform/Application.h"
+#include "platform/FilePreview.h"
 #include "tools/Gif2Video.h"
 
 int main(int argc, char **argv)
@@ -15,6 +17,7 @@ int main(int argc, char **argv)
 
     QxApplication app(argc, argv);
     StartUpUtilities();
+    SetPicturePreviewFactory([] { return new PicturePreviewPane; });
     int result = 0;
     {
         TForm1 Form1;

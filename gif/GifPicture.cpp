@@ -618,6 +618,7 @@ TGIFPicture::TGIFPicture()
 
 TGIFPicture::~TGIFPicture()
 {
+    StopAllPainters();
     frames_->ClearItems();
 }
 
@@ -631,7 +632,7 @@ void TGIFPicture::SetWidth(int width)
     if (width == Width())
         return;
     header_->Descriptor.ScreenWidth = uint16_t(std::clamp(width, 0, 0xFFFF));
-    ComposedBitmap = QImage();
+    DropComposedBitmap();
     Changed(this);
 }
 
@@ -645,7 +646,7 @@ void TGIFPicture::SetHeight(int height)
     if (height == Height())
         return;
     header_->Descriptor.ScreenHeight = uint16_t(std::clamp(height, 0, 0xFFFF));
-    ComposedBitmap = QImage();
+    DropComposedBitmap();
     Changed(this);
 }
 
@@ -697,7 +698,7 @@ int TGIFPicture::AppendFrame(TGIFSubImage *frame)
     if (!frame)
         RaiseGifError(GifMsg::UnsupportedObject);
     const int index = frames_->AppendItem(frame);
-    ComposedBitmap = QImage();
+    DropComposedBitmap();
     Changed(this);
     return index;
 }
@@ -708,7 +709,7 @@ int TGIFPicture::AppendFrame(const QImage &bitmap)
     frame->Assign(bitmap);
     const int index = frames_->AppendItem(frame.get());
     frame.release();
-    ComposedBitmap = QImage();
+    DropComposedBitmap();
     Changed(this);
     return index;
 }
@@ -766,7 +767,7 @@ void TGIFPicture::Assign(const QImage &bitmap)
 
 void TGIFPicture::ClearImage()
 {
-    ComposedBitmap = QImage();
+    StopAllPainters();
     frames_->ClearItems();
     header_->ColorMap().ClearTable();
     header_->Descriptor.ScreenWidth = 0;
@@ -823,6 +824,8 @@ void TGIFPicture::SetRenderOptions(TGIFRenderOptions options)
 {
     if (options == renderOptions_)
         return;
+    if (ActivePainter)
+        StopActivePainter();
     renderOptions_ = options;
     DropRenderCaches();
     Changed(this);
@@ -835,7 +838,7 @@ bool TGIFPicture::DitheredRendering() const
 
 void TGIFPicture::DropRenderCaches()
 {
-    ComposedBitmap = QImage();
+    DropComposedBitmap();
     SetPalette({});
     for (int i = 0; i < frames_->FrameTotal(); ++i) {
         TGIFSubImage *frame = frames_->FrameAt(i);
@@ -882,7 +885,7 @@ void TGIFPicture::SetPalette(const QList<QRgb> &palette)
         return;
     palette_ = palette;
     if (!ComposedBitmap.isNull() && ComposedBitmap.colorTable() != palette) {
-        ComposedBitmap = QImage();
+        DropComposedBitmap();
         PaletteReplaced = true;
         Changed(this);
     }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 // The GIF codec keeps a GIF file in memory as a tree that mirrors its blocks:
 // a picture owns a header (logical screen and global colour table) and a list
@@ -30,6 +31,7 @@ class TGIFExtension;
 class TGIFExtensionList;
 class TGIFGraphicControlExtension;
 class TGIFHeader;
+class TGIFPainter;
 
 enum class TProgressStage { psStarting, psRunning, psEnding };
 
@@ -561,10 +563,33 @@ public:
     TGIFNotifyEvent OnChange;
     TGIFNotifyEvent OnAnimStart, OnAnimFrame, OnAnimFrameDone, OnAnimLoop, OnAnimEnd;
 
+    // Drawing and animation (GifPainter.cpp), in the GUI thread. Draw paints
+    // the picture into `rect` of `canvas`; a picture of several frames is
+    // animated by a painter, which keeps ComposedBitmap up to date and calls
+    // Changed after each frame.
+    void Draw(QImage &canvas, const QRect &rect);
+    TGIFPainter *StartPainting(TGIFPainter **cell, QImage *canvas, TGIFRenderOptions options, const QRect &rect);
+    void StopActivePainter();
+    void StopAllPainters();
+    // ComposedBitmap, made from frame 0 when there is none; null when empty.
+    QImage *GetComposedBitmap();
+    QImage *NewComposedBitmap();
+    // Stops the active painter (without waiting) and frees ComposedBitmap.
+    void DropComposedBitmap();
+    // Stretches (or tiles) `bitmap` into `rect` of the canvas being drawn on.
+    void DrawComposed(const QRect &rect, const QImage &bitmap);
+    bool DitherInEffect() const { return DitheredRendering(); }
+    // The painter of the last animated draw, and every live painter.
+    TGIFPainter *ActivePainter = nullptr;
+    std::recursive_mutex PaintersLock;
+    QList<TGIFPainter *> Painters;
+
 private:
     std::unique_ptr<TGIFFrameList> frames_;
     std::unique_ptr<TGIFHeader> header_;
     TGIFRenderOptions renderOptions_ = DefaultRenderOptions;
     QList<QRgb> palette_; // cached; empty = none
     bool paletteQuery_ = false;
+    QImage *drawCanvas_ = nullptr; // the canvas of the draw in progress
+    bool drawing_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/DialogService.h"
 
+#include "platform/FilePreview.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
@@ -108,6 +110,8 @@ public:
         QFileDialog dialog(activeOwner(), r.title, r.initialFolder, QtFileFilter(r.filter));
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
         dialog.setFileMode(r.multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        if (r.picturePreview)
+            AttachPicturePreview(dialog);
         const QString entry = QtFileFilterEntry(r.filter, r.filterIndex);
         if (!entry.isEmpty())
             dialog.selectNameFilter(entry);

@@ -22,6 +22,7 @@ struct FileDialogRequest {
     QString defaultExt;    // without the dot; added when the user types none and
                            // the chosen filter entry names no single type
     bool multiple = false; // open dialogs: allow several files
+    bool picturePreview = false; // open dialogs: preview the file under the cursor
 };
 
 class DialogService {

@@ -16,6 +16,8 @@ packages=(
   fonts-wqy-zenhei
   # black-box oracles and the display used by tests and screenshots
   ffmpeg imagemagick gifsicle giflib-tools xvfb xauth
+  # clicks the windows open for the screenshots of the development notes
+  xdotool
   # giflib decodes what the GIF codec writes, in the tests only
   libgif-dev
 )

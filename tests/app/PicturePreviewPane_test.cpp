@@ -1,0 +1,109 @@
+#include "app/MainWindow.h"
+#include "app/PicturePreviewPane.h"
+#include "app/ThumbnailsWindow.h"
+
+#include "gif/GifPicture.h"
+#include "platform/FilePreview.h"
+#include "platform/Folders.h"
+#include "support/TempDir.h"
+#include "support/WaitFor.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+bool convert(const QStringList &arguments)
+{
+    const QString program = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (program.isEmpty())
+        return false;
+    QProcess process;
+    process.start(program, arguments);
+    return process.waitForFinished(60000) && process.exitCode() == 0;
+}
+
+QRgb centre(const QImage &image) { return image.pixel(image.width() / 2, image.height() / 2); }
+
+} // namespace
+
+TEST(PicturePreviewPane, AnimatesAGifAndShowsOtherPicturesFitted)
+{
+    TempDir dir;
+    const QString gif = dir.file("anim.gif"), png = dir.file("wide.png");
+    if (!convert({"-delay", "2", "-size", "30x20", "xc:red", "xc:lime", "xc:blue", "-loop", "0", gif}))
+        GTEST_SKIP() << "ImageMagick convert is not installed";
+    QImage wide(400, 100, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    ASSERT_TRUE(wide.save(png));
+
+    PicturePreviewPane pane;
+    pane.showFile(gif);
+    ASSERT_NE(pane.animation(), nullptr);
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("30 × 20 像素"));
+    EXPECT_EQ(pane.shownImage().size(), QSize(30, 20));
+    EXPECT_EQ(centre(pane.shownImage()), qRgb(255, 0, 0));
+    // The painter thread moves on through the frames, and round again.
+    for (const QRgb colour : {qRgb(0, 255, 0), qRgb(0, 0, 255), qRgb(255, 0, 0)})
+        EXPECT_TRUE(WaitFor([&] { return centre(pane.shownImage()) == colour; }, 10000)) << std::hex << colour;
+
+    pane.showFile(png);
+    EXPECT_EQ(pane.animation(), nullptr);
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("400 × 100 像素"));
+    EXPECT_EQ(pane.shownImage().size(), QSize(200, 50));
+
+    for (const QString &nothing : {QString(), dir.path(), dir.write("broken.png", "not a picture")}) {
+        pane.showFile(nothing);
+        EXPECT_TRUE(pane.shownImage().isNull()) << nothing.toStdString();
+        EXPECT_TRUE(pane.sizeText().isEmpty());
+    }
+}
+
+TEST(PicturePreviewPane, ADialogWithPreviewShowsTheFileUnderTheCursor)
+{
+    TempDir dir;
+    QImage picture(20, 10, QImage::Format_RGB32);
+    picture.fill(Qt::yellow);
+    const QString path = dir.file("p.png");
+    ASSERT_TRUE(picture.save(path));
+
+    QFileDialog plain;
+    EXPECT_EQ(AttachPicturePreview(plain), nullptr); // no pane maker installed
+
+    SetPicturePreviewFactory([] { return new PicturePreviewPane; });
+    QFileDialog dialog(nullptr, {}, dir.path());
+    auto *pane = dynamic_cast<PicturePreviewPane *>(AttachPicturePreview(dialog));
+    SetPicturePreviewFactory({});
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->parent(), &dialog);
+    EXPECT_TRUE(dialog.testOption(QFileDialog::DontUseNativeDialog));
+    emit dialog.currentChanged(path);
+    EXPECT_EQ(pane->sizeText(), QStringLiteral("20 × 10 像素"));
+    emit dialog.currentChanged(dir.path());
+    EXPECT_TRUE(pane->sizeText().isEmpty());
+    // A typed name selects the file without moving the current one.
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("p.png"));
+    EXPECT_EQ(pane->sizeText(), QStringLiteral("20 × 10 像素"));
+}
+
+TEST(PicturePreviewPane, ThePictureDialogsAskForIt)
+{
+    TempDir dir;
+    SetProgramFolderOverride(dir.path());
+    {
+        TForm1 form;
+        EXPECT_TRUE(form.OpenPictureDialog1.picturePreview);
+        EXPECT_TRUE(form.OpenPictureDialog_gif.picturePreview);
+        EXPECT_FALSE(form.dlgOpen1.picturePreview);
+        TForm2 thumbs(form);
+        EXPECT_TRUE(thumbs.dlgOpenPic1.picturePreview);
+    }
+    SetProgramFolderOverride({});
+}
