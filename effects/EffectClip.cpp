@@ -108,6 +108,9 @@ bool transitionClip(const QImage &bitmap, int count, int delayMs, const QString 
         // moving frame is captured whatever the count.
         TTransitionPlayer player;
         player.setVisible(false);
+        // The show starts from the system window colour (white), the colour
+        // of a fitted picture's margins, not from the main window's grey.
+        player.SetColor(Qt::white);
         player.SetThreaded(true);
         player.SetManual(true);
         player.SetAutoSize(true);

@@ -61,6 +61,7 @@ QImage PlayerFrame(const QImage &picture, int style, int percent, uint32_t seed)
 {
     SetRandSeed(seed);
     TTransitionPlayer player;
+    player.SetColor(Qt::white);
     player.SetManual(true);
     player.SetAutoSize(true);
     player.SetStyle(style);
@@ -164,8 +165,10 @@ TEST(EffectClip, WrittenClipsReadBackWithTheirFramesAndDelays)
             }
             EXPECT_EQ(ClipFrame(path, counts.Moving - 1), picture);
             if (r.style == 0) {
+                // The system window colour (white), the colour of a fitted
+                // picture's margins, not the grey of the main window.
                 QImage background(picture.size(), QImage::Format_BGR888);
-                background.fill(QColor(240, 240, 240));
+                background.fill(Qt::white);
                 for (int k = 0; k < counts.Moving - 1; ++k)
                     EXPECT_EQ(ClipFrame(path, k), background) << "frame " << k;
             }
