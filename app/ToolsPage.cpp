@@ -132,8 +132,8 @@ void TForm1::SpeedButton3Click()
     RunScope running(*this);
     SpeedButton2->setEnabled(false);
     SpeedButton3->setEnabled(false);
-    b_video2gif->setEnabled(false);
     const bool toGifReady = b_video2gif->isEnabled();
+    b_video2gif->setEnabled(false);
     try {
         GifToVideo(chosen.first(), video, progressOn(pb));
         pb->hide();

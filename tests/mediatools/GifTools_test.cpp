@@ -403,4 +403,28 @@ TEST_F(ToolsPageTest, GifToVideoReportsTheSavedFileOrTheFailure)
     EXPECT_FALSE(QFile::exists(dir.file("h.mp4")));
 }
 
+TEST_F(ToolsPageTest, GifToVideoLeavesAChosenVideoReadyToConvert)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 25, false);
+    TestDialogs().openAnswers = {{video}};
+    form->SpeedButton2Click();
+    ASSERT_TRUE(form->b_video2gif->isEnabled());
+    const QString in = gifFile();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "converted" : "failed");
+        if (readable) {
+            nextSource = std::make_unique<ScriptedGif>();
+            nextSource->screen = QSize(32, 32);
+            nextSource->frames = {frame({0, 0, 32, 32}, qRgb(0, 0, 255), 10)};
+        }
+        TestDialogs().reset();
+        TestDialogs().openAnswers = {{in}};
+        TestDialogs().saveAnswers = {dir.file(readable ? "ok.mp4" : "bad.mp4")};
+        form->SpeedButton3Click();
+        EXPECT_EQ(TestDialogs().messages.size(), 1);
+        EXPECT_TRUE(form->b_video2gif->isEnabled());
+        EXPECT_TRUE(form->SpeedButton2->isEnabled());
+    }
+}
+
 } // namespace
