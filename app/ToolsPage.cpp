@@ -8,6 +8,7 @@
 #include "common/DialogFolders.h"
 #include "common/FormEdits.h"
 #include "common/NumberText.h"
+#include "common/SameFile.h"
 #include "common/StopFlag.h"
 #include "common/TextUtils.h"
 #include "common/UserDialogs.h"
@@ -29,6 +30,16 @@ namespace {
 
 const QString ToGifCaption = QStringLiteral("转gif");
 const QString StopCaption = QStringLiteral("停止");
+
+// The converters delete an existing output first: an output that is the
+// input itself is refused before that.
+bool refusedAsInput(const QString &output, const QString &input)
+{
+    if (FindSameFile(output, {input}).isEmpty())
+        return false;
+    ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + input);
+    return true;
+}
 
 // Shows a conversion's progress on the bar, counted in milliseconds.
 TToolProgress progressOn(QProgressBar *bar)
@@ -85,7 +96,7 @@ void TForm1::b_video2gifClick()
     }
     StopRequested = false;
     const QString gif = SaveFileRemembered(SavePictureDialog1, SettingsPath());
-    if (gif.isEmpty())
+    if (gif.isEmpty() || refusedAsInput(gif, Edit2->text()))
         return;
     RunScope running(*this);
     b_video2gif->setText(StopCaption);
@@ -126,7 +137,7 @@ void TForm1::SpeedButton3Click()
     if (chosen.isEmpty())
         return;
     const QString video = SaveFileRemembered(SaveDialog2, SettingsPath());
-    if (video.isEmpty())
+    if (video.isEmpty() || refusedAsInput(video, chosen.first()))
         return;
     Edit1->setText(TrimBlanks(Edit1->text()));
     RunScope running(*this);
