@@ -128,6 +128,9 @@ void TForm1::EnableInterface(bool enabled)
     // A folder search still running keeps its own button disabled.
     if (FolderSearchBusy)
         btn8->setEnabled(false);
+    // A run that begins shows an empty bar, not where the last one ended.
+    if (!enabled && pb->isHidden())
+        pb->setValue(pb->minimum());
     pb->setVisible(!enabled);
 }
 

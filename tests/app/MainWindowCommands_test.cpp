@@ -678,3 +678,19 @@ TEST_F(MainWindowCommandsTest, TheProgressBarGivesTheFittedPreviewNoScrollBars)
     EXPECT_EQ(form->pnl5->text(), QString::number(form->ImgView1->zoom(), 'g', 15) + "%");
     form->EnableInterface(true);
 }
+
+TEST_F(MainWindowCommandsTest, TheProgressBarOfANewRunStartsEmpty)
+{
+    // Where the last merge or conversion left it.
+    form->pb->setRange(0, 5000);
+    form->pb->setValue(4900);
+    form->EnableInterface(true);
+    form->EnableInterface(false);
+    EXPECT_TRUE(form->pb->isVisible());
+    EXPECT_EQ(form->pb->value(), 0);
+    // A bar already on show (a stage of the same run) keeps its count.
+    form->pb->setValue(2000);
+    form->EnableInterface(false);
+    EXPECT_EQ(form->pb->value(), 2000);
+    form->EnableInterface(true);
+}
