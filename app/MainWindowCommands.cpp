@@ -511,8 +511,10 @@ void TForm1::BitmapListBoxClick()
         clearPreview();
         return;
     }
-    if (BitmapListBox->currentRow() < 0)
-        BitmapListBox->setCurrentRow(0);
+    // The picture on show is the selected one, so the commands on the
+    // selected pictures act on what the user sees.
+    if (!HasSelection(BitmapListBox))
+        BitmapListBox->setCurrentRow(0, QItemSelectionModel::ClearAndSelect);
     const int index = BitmapListBox->currentRow();
 
     PreviewRequest request;

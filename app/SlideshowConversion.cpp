@@ -128,6 +128,9 @@ void TForm1::EnableInterface(bool enabled)
     // A folder search still running keeps its own button disabled.
     if (FolderSearchBusy)
         btn8->setEnabled(false);
+    // A run that begins shows an empty bar, not where the last one ended.
+    if (!enabled && pb->isHidden())
+        pb->setValue(pb->minimum());
     pb->setVisible(!enabled);
 }
 
@@ -269,31 +272,7 @@ void TForm1::startConversion()
             return;
         }
     }
-    // The existing output is deleted next: never when it is one of the inputs.
-    {
-        const FrameOverlaySettings inputs = ReadOverlaySettings(*this);
-        QStringList used = pictures + sounds;
-        used << soundtrack;
-        if (ck_frame->isChecked())
-            used << TrimBlanks(inputs.maskPath);
-        if (RadioGroupIndex(rg_image) != NoPosition)
-            used << TrimBlanks(inputs.watermarkPath);
-        const QString clash = FindSameFile(output, used);
-        if (!clash.isEmpty()) {
-            ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
-            return;
-        }
-    }
-    if (GetPathKind(output) != 0) {
-        DeleteFileChecked(output, false);
-        PumpMessages();
-        if (GetPathKind(output) != 0) {
-            ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
-            return;
-        }
-    }
-
-    // The overlay files.
+    // The overlay files, checked before an old output is given up for this run.
     const FrameOverlaySettings overlays = ReadOverlaySettings(*this);
     int watermarkFrameCount = 0;
     if (RadioGroupIndex(rg_image) != NoPosition) {
@@ -310,6 +289,29 @@ void TForm1::startConversion()
             return;
         }
         maskFrameCount = GetPictureFrameCount(TrimBlanks(overlays.maskPath));
+    }
+
+    // The existing output is deleted next: never when it is one of the inputs.
+    {
+        QStringList used = pictures + sounds;
+        used << soundtrack;
+        if (ck_frame->isChecked())
+            used << TrimBlanks(overlays.maskPath);
+        if (RadioGroupIndex(rg_image) != NoPosition)
+            used << TrimBlanks(overlays.watermarkPath);
+        const QString clash = FindSameFile(output, used);
+        if (!clash.isEmpty()) {
+            ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
+            return;
+        }
+    }
+    if (GetPathKind(output) != 0) {
+        DeleteFileChecked(output, false);
+        PumpMessages();
+        if (GetPathKind(output) != 0) {
+            ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
+            return;
+        }
     }
 
     const bool effects = ck_image->isChecked();

@@ -5,10 +5,14 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 QxApplication::QxApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
     InstallFontSubstitutes();
+    InstallChineseQtTexts();
 }
 
 bool QxApplication::notify(QObject *receiver, QEvent *event)
@@ -38,6 +42,18 @@ void QxApplication::InstallFontSubstitutes()
         return;
     for (const char *face : {"宋体", "隶书", "微软雅黑", "SimSun", "Microsoft YaHei"})
         QFont::insertSubstitution(QString::fromUtf8(face), cjk);
+}
+
+void QxApplication::InstallChineseQtTexts()
+{
+    // The program speaks Chinese whatever the desktop's language; without the
+    // translations package Qt's own texts stay English.
+    auto *texts = new QTranslator(qApp);
+    if (texts->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        installTranslator(texts);
+    else
+        delete texts;
 }
 
 void ReportException(const std::exception &e)

@@ -12,6 +12,8 @@ public:
 
     // Maps the Windows face names the program uses onto an installed CJK font.
     static void InstallFontSubstitutes();
+    // Qt's own dialog texts (file dialogs, standard buttons) in Chinese.
+    void InstallChineseQtTexts();
 };
 
 // Shows an exception's message the way the default error report does.

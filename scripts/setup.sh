@@ -8,6 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # TIFF, TGA and WebP picture decoders for Qt's image reader
   qt6-image-formats-plugins
+  # Qt's own dialog texts and buttons in Chinese
+  qt6-translations-l10n
   libavcodec-dev libavformat-dev libavfilter-dev libswscale-dev
   libswresample-dev libavutil-dev libavdevice-dev libsdl2-2.0-0
   libavcodec-extra

@@ -514,6 +514,26 @@ TEST_F(MainWindowCommandsTest, SizePresetsFillTheSizeFields)
     EXPECT_EQ(form->e_w->value(), 11);
 }
 
+TEST_F(MainWindowCommandsTest, APreviewWithNothingSelectedSelectsTheFirstPicture)
+{
+    const QString a = picture("a.png", 120, 40, Qt::red);
+    const QString b = picture("b.png", 60, 90, Qt::blue);
+    const QString c = picture("c.png", 50, 50, Qt::green);
+    form->BitmapListBox->addItems({a, b, c});
+    // The picture shown is removed: nothing is left selected.
+    form->BitmapListBox->setCurrentRow(0);
+    form->b_del->click();
+    form->BitmapListBox->setCurrentRow(1, QItemSelectionModel::Current);
+    form->BitmapListBox->clearSelection();
+    form->BitmapListBoxClick();
+    EXPECT_TRUE(form->BitmapListBox->item(0)->isSelected());
+    EXPECT_TRUE(form->Panel4->text().contains(QStringLiteral("当前第1个,图像大小:60*90"))) << form->Panel4->text().toStdString();
+    // So the commands on the selected picture act on the one shown.
+    menuAction(form->PopupMenu2, "N14")->trigger();
+    EXPECT_EQ(QSize(form->e_w->value(), form->e_h->value()), QSize(60, 90));
+    EXPECT_TRUE(TestDialogs().messages.isEmpty());
+}
+
 TEST_F(MainWindowCommandsTest, PictureSizePresetLeavesTheSizeWhenThePictureCannotBeRead)
 {
     const char *const unreadable[] = {"corrupt.jpg", "missing.jpg", "empty.png"};
@@ -656,5 +676,21 @@ TEST_F(MainWindowCommandsTest, TheProgressBarGivesTheFittedPreviewNoScrollBars)
     EXPECT_FALSE(form->ImgView1->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(form->ImgView1->verticalScrollBar()->isVisible());
     EXPECT_EQ(form->pnl5->text(), QString::number(form->ImgView1->zoom(), 'g', 15) + "%");
+    form->EnableInterface(true);
+}
+
+TEST_F(MainWindowCommandsTest, TheProgressBarOfANewRunStartsEmpty)
+{
+    // Where the last merge or conversion left it.
+    form->pb->setRange(0, 5000);
+    form->pb->setValue(4900);
+    form->EnableInterface(true);
+    form->EnableInterface(false);
+    EXPECT_TRUE(form->pb->isVisible());
+    EXPECT_EQ(form->pb->value(), 0);
+    // A bar already on show (a stage of the same run) keeps its count.
+    form->pb->setValue(2000);
+    form->EnableInterface(false);
+    EXPECT_EQ(form->pb->value(), 2000);
     form->EnableInterface(true);
 }

@@ -343,6 +343,12 @@ TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
     }
 }
 
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
 class ToolsPageTest : public GifToolsTest {
 protected:
     std::unique_ptr<TForm1> form;
@@ -469,6 +475,57 @@ TEST_F(ToolsPageTest, GifToVideoLeavesTheVideoToGifButtonAsItFoundIt)
         EXPECT_EQ(TestDialogs().messages, QStringList{"转换完毕!\r\n" + dir.file("g.mp4")});
         EXPECT_EQ(form->b_video2gif->isEnabled(), videoChosen);
     }
+}
+
+TEST_F(ToolsPageTest, GifToVideoLeavesAChosenVideoReadyToConvert)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 25, false);
+    TestDialogs().openAnswers = {{video}};
+    form->SpeedButton2Click();
+    ASSERT_TRUE(form->b_video2gif->isEnabled());
+    const QString in = gifFile();
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "converted" : "failed");
+        if (readable) {
+            nextSource = std::make_unique<ScriptedGif>();
+            nextSource->screen = QSize(32, 32);
+            nextSource->frames = {frame({0, 0, 32, 32}, qRgb(0, 0, 255), 10)};
+        }
+        TestDialogs().reset();
+        TestDialogs().openAnswers = {{in}};
+        TestDialogs().saveAnswers = {dir.file(readable ? "ok.mp4" : "bad.mp4")};
+        form->SpeedButton3Click();
+        EXPECT_EQ(TestDialogs().messages.size(), 1);
+        EXPECT_TRUE(form->b_video2gif->isEnabled());
+        EXPECT_TRUE(form->SpeedButton2->isEnabled());
+    }
+}
+
+TEST_F(ToolsPageTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 25, false);
+    TestDialogs().openAnswers = {{video}};
+    form->SpeedButton2Click();
+    const QByteArray videoBytes = readFile(video);
+    TestDialogs().reset();
+    TestDialogs().saveAnswers = {video};
+    form->b_video2gifClick();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"输出文件不能是输入文件!\r\n" + video});
+    EXPECT_EQ(readFile(video), videoBytes);
+    EXPECT_EQ(form->b_video2gif->text(), "转gif");
+    EXPECT_TRUE(form->b_video2gif->isEnabled());
+
+    nextSource = std::make_unique<ScriptedGif>();
+    nextSource->screen = QSize(32, 32);
+    nextSource->frames = {frame({0, 0, 32, 32}, qRgb(0, 255, 0), 10)};
+    const QString gif = gifFile();
+    const QByteArray gifBytes = readFile(gif);
+    TestDialogs().reset();
+    TestDialogs().openAnswers = {{gif}};
+    TestDialogs().saveAnswers = {gif};
+    form->SpeedButton3Click();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"输出文件不能是输入文件!\r\n" + gif});
+    EXPECT_EQ(readFile(gif), gifBytes);
 }
 
 } // namespace

@@ -53,3 +53,10 @@ TEST(QxApplication, ReportsExceptionsOfQueuedCallsAndOtherKinds)
     EXPECT_EQ(TestDialogs().messages, QStringList({"disk full", "未知错误"}));
     EXPECT_TRUE(ranAfter);
 }
+
+TEST(QxApplication, QtsOwnDialogTextsAreChinese)
+{
+    // Buttons of message boxes and the texts of the file dialogs.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("取消"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "File &name:"), QStringLiteral("文件名称(&N)："));
+}

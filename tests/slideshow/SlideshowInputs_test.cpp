@@ -181,6 +181,37 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
     }
 }
 
+TEST_F(SlideshowInputs, AMissingOverlayFileEndsTheStartBeforeTheOldOutputIsDeleted)
+{
+    struct Case {
+        const char *message;
+        std::function<void(TForm1 &)> arrange;
+    };
+    const Case cases[] = {
+        {"图片水印文件不存在!", [&](TForm1 &f) {
+             SetRadioGroupIndex(f.rg_image, 4);
+             f.e_image->setText(dir.file("gone-mark.png"));
+         }},
+        {"蒙板文件不存在!", [&](TForm1 &f) {
+             f.ck_frame->setChecked(true);
+             f.e_frame->setText(dir.file("gone-mask.png"));
+         }},
+    };
+    const QString output = dir.file("old.mp4");
+    for (const Case &c : cases) {
+        makeForm();
+        c.arrange(*form);
+        QFile old(output);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("last week's video");
+        old.close();
+        TestDialogs().saveAnswers.push_back(output);
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(readAll(output), QByteArray("last week's video")) << c.message;
+    }
+}
+
 TEST_F(SlideshowInputs, ANamedPipeAsTheFirstPictureEndsTheRunWithAMessage)
 {
     const QString fifo = dir.file("pipe.png");
