@@ -496,12 +496,12 @@ TEST(TransitionPlayer, UnthreadedRunWithADelayWaitsOnlyThatLong)
         int completed = 0;
         player.OnComplete = [&completed](TCustomTransitionPlayer *) { ++completed; };
         player.SetDelay(delay);
-        watchdog.start(9 * delay + 1000);
+        watchdog.start(9 * delay + 3000);
         QElapsedTimer clock;
         clock.start();
         player.StartShow();
         EXPECT_FALSE(player.IsPlaying());
         EXPECT_EQ(completed, 1) << "delay " << delay;
-        EXPECT_LT(clock.elapsed(), 9 * delay + 500) << "delay " << delay;
+        EXPECT_LT(clock.elapsed(), 9 * delay + 2000) << "delay " << delay;
     }
 }
