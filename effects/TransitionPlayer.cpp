@@ -293,12 +293,20 @@ void TCustomTransitionPlayer::RunShow()
         const int delay = delay_;
         QElapsedTimer waited;
         waited.start();
+        // The wake-up is re-armed for what is left of the delay: a timer may
+        // fire a little early, and waiting for more events after it would
+        // wait for good.
         QTimer wake;
         wake.setSingleShot(true);
-        wake.start(delay);
-        do
-            QCoreApplication::processEvents(delay > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
-        while (alive && waited.elapsed() < delay && current() && !manual_ && !stopping_);
+        wake.setTimerType(Qt::PreciseTimer);
+        for (;;) {
+            const qint64 left = delay - waited.elapsed();
+            if (left > 0)
+                wake.start(int(left));
+            QCoreApplication::processEvents(left > 0 ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
+            if (!alive || waited.elapsed() >= delay || !current() || manual_ || stopping_)
+                break;
+        }
         if (!alive)
             return;
         if (!current() || manual_ || stopping_)

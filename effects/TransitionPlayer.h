@@ -94,7 +94,8 @@ public:
     // --- operations
     void StartShow();
     void StopShow();
-    // Runs the show to its end at once, as if its last step had come.
+    // Ends the show where it stands (the frame shown stays, nothing more is
+    // drawn), then fires OnComplete (unless stopping) and OnStop.
     void FinishShow();
     void ClearShow();
     // Moves a playing show to value (above 100 counts as 100) and shows it.

@@ -5,8 +5,10 @@
 #include "effects/EffectTable.h"
 #include "effects/TransitionPlayer.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -478,4 +480,28 @@ TEST(TransitionPlayer, AHandlerMayDestroyThePlayer)
     second->StartShow();
     ASSERT_TRUE(WaitFor([&] { return watchSecond.isNull(); }));
     EXPECT_FALSE(stopped);
+}
+
+TEST(TransitionPlayer, UnthreadedRunWithADelayWaitsOnlyThatLong)
+{
+    // Between steps the loop handles events until Delay has passed; it must
+    // not wait on for an event that no one sends once the delay is over.
+    TTransitionPlayer player;
+    Prepare(player);
+    player.SetThreaded(false);
+    player.SetStep(10);
+    QTimer watchdog; // ends a show that hangs, so the test fails instead
+    QObject::connect(&watchdog, &QTimer::timeout, [&player] { player.StopShow(); });
+    for (int delay : {40, 45, 70, 100}) {
+        int completed = 0;
+        player.OnComplete = [&completed](TCustomTransitionPlayer *) { ++completed; };
+        player.SetDelay(delay);
+        watchdog.start(9 * delay + 3000);
+        QElapsedTimer clock;
+        clock.start();
+        player.StartShow();
+        EXPECT_FALSE(player.IsPlaying());
+        EXPECT_EQ(completed, 1) << "delay " << delay;
+        EXPECT_LT(clock.elapsed(), 9 * delay + 2000) << "delay " << delay;
+    }
 }
