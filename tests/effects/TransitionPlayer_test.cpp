@@ -5,7 +5,6 @@
 #include "effects/EffectTable.h"
 #include "effects/TransitionPlayer.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
