@@ -149,7 +149,15 @@ TEST_F(ThumbnailsWindowTest, DesignedControls)
     EXPECT_EQ(thumbs->gridModel().count(), 0);
     EXPECT_EQ(thumbs->ImgMView1->selectedIndex(), -1);
     EXPECT_TRUE(thumbs->pb1->isHidden());
-    EXPECT_EQ(thumbs->geometry().size(), TestDialogs().area.size());
+    EXPECT_EQ(thumbs->frameGeometry(), TestDialogs().area); // its frame included
+}
+
+TEST_F(ThumbnailsWindowTest, FillsTheWorkAreaBesideAPanel)
+{
+    // A desktop panel along the top: the window starts below it, not under it.
+    TestDialogs().area = QRect(0, 32, 1024, 700);
+    open({});
+    EXPECT_EQ(thumbs->frameGeometry(), TestDialogs().area);
 }
 
 TEST_F(ThumbnailsWindowTest, EveryListOperationKeepsGridAndListInStep)
