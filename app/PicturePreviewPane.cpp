@@ -14,6 +14,10 @@
 
 #include <exception>
 
+// The program's limit on a picture's pixels (platform/PictureReader.h, whose
+// constant's name the GIF codec's header uses too).
+void CheckPicturePixels(const QSize &size);
+
 namespace {
 QString sizeLine(const QSize &size)
 {
@@ -84,6 +88,14 @@ bool PicturePreviewPane::showGif(const QString &path)
     if (gif->GetEmpty() || gif->Width() <= 0 || gif->Height() <= 0)
         return false;
     const QSize size(gif->Width(), gif->Height());
+    // An animation is composed on bitmaps of the whole screen: a screen
+    // larger than any picture the program loads shows its first frame still,
+    // drawn straight into the pane.
+    try {
+        CheckPicturePixels(size);
+    } catch (const std::exception &) {
+        gif->SetRenderOptions(gif->RenderOptions() & TGIFRenderOptions(~roAnimate));
+    }
     const QSize shown = size.width() <= PictureBox().width() && size.height() <= PictureBox().height()
                             ? size
                             : size.scaled(PictureBox(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));

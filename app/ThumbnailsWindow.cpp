@@ -220,8 +220,12 @@ int TForm2::appendSlot(const QString &path, bool numberedBelow, int number)
 void TForm2::Timer1Timer()
 {
     Timer1->stop();
+    // The window with its frame covers the work area: its title bar and its
+    // progress bar stay clear of the desktop's panels.
     const QRect area = Dialogs().workArea(frameGeometry().center());
-    setGeometry(QRect(QPoint(0, 0), area.size()));
+    const QSize frame = frameGeometry().size() - geometry().size();
+    move(area.topLeft());
+    resize(area.size() - frame);
     PumpMessages();
     const int count = list().count();
     pb1->setMaximum(count);

@@ -107,3 +107,25 @@ TEST(PicturePreviewPane, ThePictureDialogsAskForIt)
     }
     SetProgramFolderOverride({});
 }
+
+TEST(PicturePreviewPane, AGiantScreenOfTinyFramesIsNotAnimated)
+{
+    // 200 bytes that declare a 15000 x 14000 screen holding two 1 x 1 frames:
+    // animating it would take gigabytes for the screen's bitmaps.
+    const auto word = [](int v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); };
+    QByteArray gif = "GIF89a" + word(15000) + word(14000) + QByteArray("\x80\x00\x00", 3) +
+                     QByteArray("\x00\x00\x00\xff\x00\x00", 6) +
+                     QByteArray("\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00", 19);
+    for (int i = 0; i < 2; ++i)
+        gif += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) + QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10) +
+               QByteArray("\x02\x02\x44\x01\x00", 5);
+    gif += ';';
+    TempDir dir;
+    PicturePreviewPane pane;
+    pane.showFile(dir.write("giant.gif", gif));
+    ASSERT_NE(pane.animation(), nullptr);
+    EXPECT_TRUE(pane.animation()->Painters.isEmpty());
+    EXPECT_TRUE(pane.animation()->ComposedBitmap.isNull());
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("15000 × 14000 像素"));
+    EXPECT_EQ(pane.shownImage().size(), QSize(200, 186));
+}

@@ -46,6 +46,17 @@ QImage marked(int w, int h)
     return image;
 }
 
+// A 200-byte GIF whose 15000 x 14000 screen holds two 1 x 1 frames.
+QByteArray giantScreenGif()
+{
+    const auto word = [](int v) { return QByteArray(1, char(v & 0xFF)) + char(v >> 8); };
+    QByteArray gif = "GIF89a" + word(15000) + word(14000) + QByteArray("\x80\x00\x00\x00\x00\x00\xff\x00\x00", 9);
+    for (int i = 0; i < 2; ++i)
+        gif += QByteArray("\x21\xf9\x04\x00\x0a\x00\x00\x00", 8) + QByteArray("\x2c\0\0\0\0\x01\0\x01\0\0", 10) +
+               QByteArray("\x02\x02\x44\x01\x00", 5);
+    return gif + ';';
+}
+
 struct SlotText {
     const char *name; // file name inside the test folder
     const char *top;
@@ -149,7 +160,15 @@ TEST_F(ThumbnailsWindowTest, DesignedControls)
     EXPECT_EQ(thumbs->gridModel().count(), 0);
     EXPECT_EQ(thumbs->ImgMView1->selectedIndex(), -1);
     EXPECT_TRUE(thumbs->pb1->isHidden());
-    EXPECT_EQ(thumbs->geometry().size(), TestDialogs().area.size());
+    EXPECT_EQ(thumbs->frameGeometry(), TestDialogs().area); // its frame included
+}
+
+TEST_F(ThumbnailsWindowTest, FillsTheWorkAreaBesideAPanel)
+{
+    // A desktop panel along the top: the window starts below it, not under it.
+    TestDialogs().area = QRect(0, 32, 1024, 700);
+    open({});
+    EXPECT_EQ(thumbs->frameGeometry(), TestDialogs().area);
 }
 
 TEST_F(ThumbnailsWindowTest, EveryListOperationKeepsGridAndListInStep)
@@ -459,4 +478,7 @@ TEST(DecodeThumbnail, FitsTheBoxAndKeepsSmallPictures)
     }
     EXPECT_TRUE(DecodeThumbnail(dir.write("bad.jpg", "nothing"), QSize(128, 96)).isNull());
     EXPECT_TRUE(DecodeThumbnail(dir.file("missing.jpg"), QSize(128, 96)).isNull());
+    // Refused from its header, as a giant photograph is, before gigabytes
+    // are taken for its screen.
+    EXPECT_TRUE(DecodeThumbnail(dir.write("giant.gif", giantScreenGif()), QSize(128, 96)).isNull());
 }
