@@ -4,6 +4,7 @@
 #include "compose/Pictures.h"
 #include "gif/GifPainter.h"
 #include "gif/GifPicture.h"
+#include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -13,10 +14,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-
-// The program's limit on a picture's pixels (platform/PictureReader.h, whose
-// constant's name the GIF codec's header uses too).
-void CheckPicturePixels(const QSize &size);
 
 namespace {
 QString sizeLine(const QSize &size)
