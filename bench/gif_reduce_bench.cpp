@@ -3,6 +3,7 @@
 // GIF, next to ffmpeg doing a palette per frame (palettegen + paletteuse) on
 // the same frames into one GIF. The ratio printed at the end is our time over
 // ffmpeg's.
+#include "BenchSupport.h"
 #include "gif/ColorReduction.h"
 #include "gif/GifPicture.h"
 
@@ -141,9 +142,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunBenchmarks(argc, argv))
+        return failed;
     if (g_oursMs > 0 && g_ffmpegMs > 0)
         std::printf("100 frames 640x360 reduced and written as one GIF: %.0f ms, ffmpeg %.0f ms, ratio %.2f\n",
                     g_oursMs, g_ffmpegMs, g_oursMs / g_ffmpegMs);

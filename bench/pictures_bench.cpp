@@ -2,6 +2,7 @@
 // work done for every picture of a slideshow, next to ImageMagick doing the
 // same job (decode, triangle-filter resize, centre on white) from the command
 // line. The ratio printed at the end is our time over ImageMagick's.
+#include "BenchSupport.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 
@@ -118,9 +119,8 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTemporaryDir dir;
     g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunBenchmarks(argc, argv))
+        return failed;
     if (g_oursMs > 0 && g_magickMs > 0)
         std::printf("load and fit 12 MP into 1280x720: %.1f ms, ImageMagick %.1f ms, ratio %.2f\n", g_oursMs,
                     g_magickMs, g_oursMs / g_magickMs);

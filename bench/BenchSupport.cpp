@@ -1,0 +1,68 @@
+#include "BenchSupport.h"
+
+#include "platform/EngineLoader.h"
+
+#include <QFile>
+#include <QProcess>
+
+#include <benchmark/benchmark.h>
+
+int RunBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+void PreferOffscreenPlatform()
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool RunFfmpeg(const QStringList &arguments, long *peakKb)
+{
+    const QStringList command = QStringList{"ffmpeg", "-y", "-v", "error", "-nostdin"} + arguments;
+    QProcess p;
+    if (peakKb)
+        p.start("/usr/bin/time", QStringList{"-f", "%M"} + command);
+    else
+        p.start(command.first(), command.mid(1));
+    const bool ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (peakKb) {
+        const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
+        *peakKb = lines.isEmpty() ? -1 : lines.last().trimmed().toLong();
+    }
+    return ok;
+}
+
+bool LoadSystemEngine()
+{
+    QString error;
+    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/aarch64-linux-gnu/", "/usr/lib64/", "/usr/lib/"})
+        if (QFile::exists(QString::fromLatin1(folder) + EngineLoadOrder().first()) &&
+            LoadEngineLibraries(QString::fromLatin1(folder), error))
+            return true;
+    return false;
+}
+
+long ProcessStatusKb(const char *key)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void ResetPeakMemory()
+{
+    QFile clear("/proc/self/clear_refs");
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}

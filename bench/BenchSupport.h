@@ -1,0 +1,29 @@
+#pragma once
+// What the benchmark programs share: running the benchmarks, the ffmpeg
+// command-line tool as the yardstick, the system's engine and the process's
+// memory.
+
+#include <QStringList>
+
+// Initializes Google Benchmark, runs the benchmarks the command line names
+// and shuts it down; returns main()'s exit code.
+int RunBenchmarks(int &argc, char **argv);
+
+// Uses the offscreen platform unless the caller chose another.
+void PreferOffscreenPlatform();
+
+// Runs `ffmpeg -y -v error -nostdin <arguments>`; true when it exits with 0.
+// With `peakKb` the tool runs under /usr/bin/time, which gives its peak
+// resident memory (kB, -1 when unknown).
+bool RunFfmpeg(const QStringList &arguments, long *peakKb = nullptr);
+
+// Loads the engine libraries from the system's FFmpeg folder (and the
+// transcoder layer from the build tree).
+bool LoadSystemEngine();
+
+// This process's /proc/self/status value for `key` ("VmRSS:", "VmHWM:") in
+// kB, -1 when unknown.
+long ProcessStatusKb(const char *key);
+
+// Starts the peak resident memory (VmHWM) again from the current one.
+void ResetPeakMemory();
