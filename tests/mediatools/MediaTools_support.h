@@ -3,6 +3,8 @@
 // Helpers of the media tools' end-to-end tests: media made and checked with
 // the ffmpeg, ffprobe, gifsicle and ImageMagick command-line tools.
 
+#include "support/ToolRun.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -10,10 +12,6 @@
 
 #include <vector>
 
-// Runs a tool; fails the test (or sets ok) when it does not end well.
-QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
-
-QString MakeSound(const QString &path, double seconds, int frequency = 440);
 // testsrc2 video (with a sine when withAudio).
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
 

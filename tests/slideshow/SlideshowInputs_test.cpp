@@ -6,6 +6,7 @@
 #include "support/Fifo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include "app/MainWindow.h"
@@ -21,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -41,16 +41,6 @@ QString makePicture(const QString &path, const QColor &color)
     QImage image(160, 120, QImage::Format_RGB32);
     image.fill(color);
     EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString makeSound(const QString &path, double seconds)
-{
-    QProcess process;
-    process.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-ac",
-                             "1", path});
-    EXPECT_TRUE(process.waitForFinished(60000) && process.exitCode() == 0);
     return path;
 }
 
@@ -130,13 +120,13 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
     const auto same = [](const QString &input) { return input; };
     const Case cases[] = {
         {"the only sound", [&](TForm1 &f) {
-             const QString song = makeSound(dir.file("song.mp3"), 1);
+             const QString song = MakeSound(dir.file("song.mp3"), 1);
              f.lb_sound->addItem(song);
              return song;
          }, same},
         {"a sound of a merge", [&](TForm1 &f) {
-             const QString a = makeSound(dir.file("a.mp3"), 1);
-             const QString b = makeSound(dir.file("b.mp3"), 1);
+             const QString a = MakeSound(dir.file("a.mp3"), 1);
+             const QString b = MakeSound(dir.file("b.mp3"), 1);
              f.lb_sound->addItems({a, b});
              return b;
          }, same},
@@ -154,7 +144,7 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
              return mark;
          }, same},
         {"a sound through a link and a dotted path", [&](TForm1 &f) {
-             const QString song = makeSound(dir.file("linked.mp3"), 1);
+             const QString song = MakeSound(dir.file("linked.mp3"), 1);
              f.lb_sound->addItem(song);
              QDir().mkpath(dir.file("sub"));
              QFile::link(song, dir.file("sub/link.mp3"));

@@ -1,6 +1,7 @@
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include "app/CacheNames.h"
@@ -24,7 +25,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,33 +42,11 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    else if (!done)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
 QString makePicture(const QString &path, const QColor &color)
 {
     QImage image(W, H, QImage::Format_RGB32);
     image.fill(color);
     EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString makeSound(const QString &path, double seconds, int frequency = 440)
-{
-    run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
-                   "-ac", "1", path});
     return path;
 }
 
@@ -89,7 +67,7 @@ double rational(const QString &text)
 Probed probe(const QString &path)
 {
     Probed p;
-    const QByteArray json = run("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
+    const QByteArray json = RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
                                 &p.ok);
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     p.duration = root["format"].toObject()["duration"].toString().toDouble();
@@ -107,7 +85,7 @@ Probed probe(const QString &path)
     // both "mp3"; the first frame header tells them apart.
     if (p.audioCodec == "mp3") {
         bool copied = false;
-        const QByteArray packet = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
+        const QByteArray packet = RunTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
                                                  "-f", "data", "-"},
                                       &copied);
         if (packet.size() >= 2 && uchar(packet[0]) == 0xff && ((uchar(packet[1]) >> 1) & 3) == 2)
@@ -119,7 +97,7 @@ Probed probe(const QString &path)
 // Every stored video frame, decoded to RGB by the ffmpeg tool.
 std::vector<QImage> decodeFrames(const QString &path)
 {
-    const QByteArray raw = run("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
                                           "-pix_fmt", "rgb24", "-"});
     std::vector<QImage> frames;
     const qsizetype size = qsizetype(W) * H * 3;
@@ -235,8 +213,8 @@ TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
 
 TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
 {
-    const QString a = makeSound(dir.file("a.wav"), 1.2, 440);
-    const QString b = makeSound(dir.file("b.wav"), 1.0, 880);
+    const QString a = MakeSound(dir.file("a.wav"), 1.2, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 1.0, 880);
     {
         QFile lrc(dir.file("b.lrc"));
         ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
@@ -288,7 +266,7 @@ TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
 
 TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
 {
-    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    const QString sound = MakeSound(dir.file("s.wav"), 1.0);
     form->lb_sound->addItem(sound);
     form->e_delay->setValue(500);
     struct Case {
@@ -325,8 +303,8 @@ TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
 
 TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
 {
-    const QString a = makeSound(dir.file("a.wav"), 20, 440);
-    const QString b = makeSound(dir.file("b.wav"), 20, 660);
+    const QString a = MakeSound(dir.file("a.wav"), 20, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 20, 660);
     form->lb_sound->addItems({a, b});
     // The user clicks "停止" once the merge reports progress.
     const auto designed = form->SavedOnProgress;
@@ -356,8 +334,8 @@ TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
 
 TEST_F(SlideshowTest, AFailedMergeLeavesNoCacheFileAndSaysWhy)
 {
-    const QString a = makeSound(dir.file("a.wav"), 1.0, 440);
-    const QString b = makeSound(dir.file("b.wav"), 1.0, 660);
+    const QString a = MakeSound(dir.file("a.wav"), 1.0, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 1.0, 660);
     form->lb_sound->addItems({a, b});
     // A folder where the merge writes its file: the merge cannot be written.
     const QString cache = SoundCacheName(form->WorkFolder, {a, b});
@@ -395,7 +373,7 @@ TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
 
 TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)
 {
-    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    const QString sound = MakeSound(dir.file("s.wav"), 1.0);
     form->lb_sound->addItem(sound);
     TestDialogs().questionAnswers = {true};
     const QString path = output("closed.mp4");
@@ -529,7 +507,7 @@ TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
 {
     // One second of sound at 500 ms a picture: slots for the first three only.
     form->BitmapListBox->addItem(dir.write("4.png", "not a picture"));
-    form->lb_sound->addItem(makeSound(dir.file("s.wav"), 1.0));
+    form->lb_sound->addItem(MakeSound(dir.file("s.wav"), 1.0));
     form->e_delay->setValue(500);
     TestDialogs().questionAnswers = {true};
     const QString path = output("fourth.mp4");
@@ -541,7 +519,7 @@ TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
 TEST_F(SlideshowTest, AnEncoderErrorIsShownByTheLinesThatExplainItNotTheWholeLog)
 {
     // A playlist named as a sound file: FFmpeg's log of it lists every demuxer.
-    const QString other = makeSound(dir.file("other.wav"), 1.0);
+    const QString other = MakeSound(dir.file("other.wav"), 1.0);
     const QString playlist = dir.write("list.mp3", ("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + other + "\n#EXT-X-ENDLIST\n").toUtf8());
     form->lb_sound->addItem(playlist);
     output("playlist.mp4");
