@@ -1,6 +1,7 @@
 // Slideshows with effect clips, end to end: the main window offscreen with
 // scripted dialogs and the real engine.
 
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -106,32 +107,18 @@ struct HandedFrame {
     int64_t timestamp = 0;
 };
 
-class EffectClipsTest : public ::testing::Test {
+class EffectClipsTest : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QStringList pictures;
     std::vector<HandedFrame> handed; // what the frame handler gave the encoder
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
         pictures = {makePicture(dir.file("1.png"), QColor(200, 40, 40)),
                     makePicture(dir.file("2.png"), QColor(40, 180, 60), QSize(200, 100)),
                     makePicture(dir.file("3.png"), QColor(30, 60, 220))};
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0);
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->BitmapListBox->addItems(pictures);
         form->ck_image->setChecked(true);
         form->e_count->setValue(10);
@@ -148,13 +135,6 @@ protected:
             return result;
         };
     }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
-    }
-
     QString clipFolder() const { return ClipCacheFolder(form->WorkFolder); }
     QStringList clipFiles() const
     {

@@ -2,6 +2,7 @@
 // is one of them is refused before anything is deleted, and a named pipe in
 // the picture list ends the start at once.
 
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
 #include "support/ScriptedDialogs.h"
@@ -36,14 +37,6 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-QString makePicture(const QString &path, const QColor &color)
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -52,45 +45,24 @@ QByteArray readAll(const QString &path)
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-class SlideshowInputs : public ::testing::Test {
+class SlideshowInputs : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QString red, green;
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        red = makePicture(dir.file("1.png"), Qt::red);
-        green = makePicture(dir.file("2.png"), Qt::green);
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
+        red = MakeFlatPicture(dir.file("1.png"), Qt::red);
+        green = MakeFlatPicture(dir.file("2.png"), Qt::green);
         makeForm();
     }
     void makeForm()
     {
-        form.reset();
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->ck_image->setChecked(false);
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0);
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
         form->BitmapListBox->addItems({red, green});
         form->e_delay->setValue(400);
         TestDialogs().reset();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
     }
     void convert()
     {
@@ -132,13 +104,13 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
          }, same},
         {"a picture", [&](TForm1 &) { return green; }, same},
         {"the mask", [&](TForm1 &f) {
-             const QString mask = makePicture(dir.file("mask.png"), Qt::white);
+             const QString mask = MakeFlatPicture(dir.file("mask.png"), Qt::white);
              f.ck_frame->setChecked(true);
              f.e_frame->setText(mask);
              return mask;
          }, same},
         {"the watermark", [&](TForm1 &f) {
-             const QString mark = makePicture(dir.file("mark.png"), Qt::blue);
+             const QString mark = MakeFlatPicture(dir.file("mark.png"), Qt::blue);
              SetRadioGroupIndex(f.rg_image, 4);
              f.e_image->setText(mark);
              return mark;

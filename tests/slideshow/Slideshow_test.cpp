@@ -1,3 +1,4 @@
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -41,14 +42,6 @@ namespace {
 
 constexpr int W = 160;
 constexpr int H = 120;
-
-QString makePicture(const QString &path, const QColor &color)
-{
-    QImage image(W, H, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
 
 struct Probed {
     bool ok = false;
@@ -123,46 +116,24 @@ char dominant(const QImage &frame)
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-class SlideshowTest : public ::testing::Test {
+class SlideshowTest : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QString red, green, blue;
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        red = makePicture(dir.file("1.png"), Qt::red);
-        green = makePicture(dir.file("2.png"), Qt::green);
-        blue = makePicture(dir.file("3.png"), Qt::blue);
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
+        red = MakeFlatPicture(dir.file("1.png"), Qt::red, QSize(W, H));
+        green = MakeFlatPicture(dir.file("2.png"), Qt::green, QSize(W, H));
+        blue = MakeFlatPicture(dir.file("3.png"), Qt::blue, QSize(W, H));
         makeForm();
     }
     void makeForm()
     {
-        form.reset();
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->ck_image->setChecked(false);
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0); // the picture's own size
-        // Lists saved by an earlier window of this test are not wanted.
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
         form->BitmapListBox->addItems({red, green, blue});
         form->e_delay->setValue(400);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
     }
 
     // Clicks "转换" as the user would (an error is reported, not thrown) and
