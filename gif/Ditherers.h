@@ -52,10 +52,67 @@ inline int clampChannel(int v)
 
 // An error row with `guard` spare entries on each side of the pixels.
 struct ErrorRow {
+    ErrorRow() = default;
     ErrorRow(int width, int guard) : values(static_cast<size_t>(width) + 2 * guard, 0) {}
     void zero() { std::fill(values.begin(), values.end(), 0); }
     int32_t *at(int entry) { return values.data() + entry; }
     std::vector<int32_t> values;
+};
+
+// The error rows of a kernel `Depth` rows deep: per channel the current row
+// and the rows below it, each with `Guard` spare entries on both sides (pixel
+// column c is entry c + Guard), and a cursor per row at the pixel being
+// mapped. Cursor(c, 0) is channel c's current row, Cursor(c, d) the row d
+// below it.
+template <int Depth, int Guard>
+class ErrorRows {
+public:
+    explicit ErrorRows(int rowWidth) : rowWidth_(rowWidth)
+    {
+        for (int r = 0; r < Count; ++r) {
+            rows_[r] = ErrorRow(rowWidth, Guard);
+            row_[r] = &rows_[r];
+        }
+        placeCursors(Guard);
+    }
+
+    int32_t *Cursor(int channel, int depth) const { return cursor_[channel + 3 * depth]; }
+
+    // Moves every cursor to the next pixel of the walk.
+    void Advance(int step)
+    {
+        for (int r = 0; r < Count; ++r)
+            cursor_[r] += step;
+    }
+
+    // The current rows are done: each row moves up one, the current ones come
+    // back zeroed as the deepest, and the cursors go to where the walk of the
+    // next row (in direction `step`) starts.
+    void NextRow(int step)
+    {
+        for (int c = 0; c < 3; ++c) {
+            row_[c]->zero();
+            ErrorRow *current = row_[c];
+            for (int d = 0; d + 1 < Depth; ++d)
+                row_[c + 3 * d] = row_[c + 3 * (d + 1)];
+            row_[c + 3 * (Depth - 1)] = current;
+        }
+        placeCursors(step == 1 ? Guard : rowWidth_ + Guard - 1);
+    }
+
+private:
+    static constexpr int Count = 3 * Depth;
+
+    void placeCursors(int entry)
+    {
+        for (int r = 0; r < Count; ++r)
+            cursor_[r] = row_[r]->at(entry);
+    }
+
+    int rowWidth_;
+    ErrorRow rows_[Count];
+    ErrorRow *row_[Count]; // red, green, blue of each depth
+    int32_t *cursor_[Count];
 };
 
 } // namespace dither_detail
@@ -118,21 +175,12 @@ private:
 };
 
 // Kernels five wide and three deep (Stucki, Sierra, Jarvis-Judice-Ninke).
-// Column c is entry c + 2 of every row.
 template <class Lookup, class Kernel>
 class T5by3Ditherer : public TDitherEngine<Lookup> {
     using Base = TDitherEngine<Lookup>;
 
 public:
-    T5by3Ditherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2},
-                {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}}
-    {
-        for (int r = 0; r < 9; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(2);
-    }
+    T5by3Ditherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
 
     uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
                      uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
@@ -142,7 +190,7 @@ public:
         const int wanted[3] = {red, green, blue};
         int v[3];
         for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + half) / weightSum);
+            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + half) / weightSum);
         const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
                                              static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
         const int chosen[3] = {outRed, outGreen, outBlue};
@@ -150,41 +198,23 @@ public:
         for (int c = 0; c < 3; ++c) {
             const int e = v[c] - chosen[c];
             if (e != 0)
-                Kernel::SpreadError(cursor_[c], cursor_[c + 3], cursor_[c + 6], s, Step2, e);
+                Kernel::SpreadError(rows_.Cursor(c, 0), rows_.Cursor(c, 1), rows_.Cursor(c, 2), s, Step2, e);
         }
-        for (int r = 0; r < 9; ++r)
-            cursor_[r] += s;
+        rows_.Advance(s);
         return index;
     }
 
     void EndRow()
     {
-        for (int c = 0; c < 3; ++c)
-            row_[c]->zero();
-        // next -> current, after -> next, the zeroed rows -> after
-        for (int c = 0; c < 3; ++c) {
-            dither_detail::ErrorRow *current = row_[c];
-            row_[c] = row_[c + 3];
-            row_[c + 3] = row_[c + 6];
-            row_[c + 6] = current;
-        }
         Base::EndRow();
         Step2 = 2 * this->Step;
-        placeCursors(this->Step == 1 ? 2 : this->RowWidth + 1);
+        rows_.NextRow(this->Step);
     }
 
     int Step2 = 2;
 
 private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 9; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[9];
-    dither_detail::ErrorRow *row_[9]; // red, green, blue of current, next, after
-    int32_t *cursor_[9];
+    dither_detail::ErrorRows<3, 2> rows_;
 };
 
 namespace dither_detail {
@@ -226,21 +256,12 @@ template <class Lookup>
 using TJaJuNiDitherer = T5by3Ditherer<Lookup, dither_detail::JaJuNiKernel>;
 
 // Stevenson-Arce: twelve weights over 200 on four rows, spaced two apart.
-// Column c is entry c + 3.
 template <class Lookup>
 class TSteveArcheDitherer : public TDitherEngine<Lookup> {
     using Base = TDitherEngine<Lookup>;
 
 public:
-    TSteveArcheDitherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3},
-                {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}}
-    {
-        for (int r = 0; r < 12; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(3);
-    }
+    TSteveArcheDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
 
     uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
                      uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
@@ -248,7 +269,7 @@ public:
         const int wanted[3] = {red, green, blue};
         int v[3];
         for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + 100) / 200);
+            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + 100) / 200);
         const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
                                              static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
         const int chosen[3] = {outRed, outGreen, outBlue};
@@ -257,8 +278,8 @@ public:
             const int e = v[c] - chosen[c];
             if (e == 0)
                 continue;
-            int32_t *current = cursor_[c], *next = cursor_[c + 3], *second = cursor_[c + 6],
-                    *third = cursor_[c + 9];
+            int32_t *current = rows_.Cursor(c, 0), *next = rows_.Cursor(c, 1), *second = rows_.Cursor(c, 2),
+                    *third = rows_.Cursor(c, 3);
             current[Step2] += 32 * e;
             next[-Step3] += 12 * e;
             next[-s] += 26 * e;
@@ -272,56 +293,32 @@ public:
             third[s] += 12 * e;
             third[Step3] += 5 * e;
         }
-        for (int r = 0; r < 12; ++r)
-            cursor_[r] += s;
+        rows_.Advance(s);
         return index;
     }
 
     void EndRow()
     {
-        for (int c = 0; c < 3; ++c) {
-            row_[c]->zero();
-            dither_detail::ErrorRow *current = row_[c];
-            row_[c] = row_[c + 3];
-            row_[c + 3] = row_[c + 6];
-            row_[c + 6] = row_[c + 9];
-            row_[c + 9] = current;
-        }
         Base::EndRow();
         Step2 = 2 * this->Step;
         Step3 = 3 * this->Step;
-        placeCursors(this->Step == 1 ? 3 : this->RowWidth + 2);
+        rows_.NextRow(this->Step);
     }
 
     int Step2 = 2;
     int Step3 = 3;
 
 private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 12; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[12];
-    dither_detail::ErrorRow *row_[12]; // red, green, blue of current, next, second, third
-    int32_t *cursor_[12];
+    dither_detail::ErrorRows<4, 3> rows_;
 };
 
-// Burkes: weights over 32 on the current and the next row. Column c is entry c + 2.
+// Burkes: weights over 32 on the current and the next row.
 template <class Lookup>
 class TBurkesDitherer : public TDitherEngine<Lookup> {
     using Base = TDitherEngine<Lookup>;
 
 public:
-    TBurkesDitherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}}
-    {
-        for (int r = 0; r < 6; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(2);
-    }
+    TBurkesDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
 
     uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
                      uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
@@ -329,7 +326,7 @@ public:
         const int wanted[3] = {red, green, blue};
         int v[3];
         for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + 16) / 32);
+            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + 16) / 32);
         const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
                                              static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
         const int chosen[3] = {outRed, outGreen, outBlue};
@@ -338,7 +335,7 @@ public:
             const int e = v[c] - chosen[c];
             if (e == 0)
                 continue;
-            int32_t *current = cursor_[c], *next = cursor_[c + 3];
+            int32_t *current = rows_.Cursor(c, 0), *next = rows_.Cursor(c, 1);
             current[s] += 8 * e;
             current[Step2] += 4 * e;
             next[-Step2] += 2 * e;
@@ -347,78 +344,49 @@ public:
             next[s] += 4 * e;
             next[Step2] += 2 * e;
         }
-        for (int r = 0; r < 6; ++r)
-            cursor_[r] += s;
+        rows_.Advance(s);
         return index;
     }
 
     void EndRow()
     {
-        for (int c = 0; c < 3; ++c) {
-            row_[c]->zero();
-            std::swap(row_[c], row_[c + 3]);
-        }
         Base::EndRow();
         Step2 = 2 * this->Step;
-        placeCursors(this->Step == 1 ? 2 : this->RowWidth + 1);
+        rows_.NextRow(this->Step);
     }
 
     int Step2 = 2;
 
 private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 6; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[6];
-    dither_detail::ErrorRow *row_[6]; // red, green, blue of current and next
-    int32_t *cursor_[6];
+    dither_detail::ErrorRows<2, 2> rows_;
 };
+
+namespace dither_detail {
+
+template <class Ditherer, class Lookup, class Work>
+bool RunWith(int rowWidth, Lookup &lookup, Work &work)
+{
+    Ditherer d(rowWidth, lookup);
+    work(d);
+    return true;
+}
+
+} // namespace dither_detail
 
 // Creates the ditherer of `kind` for rows of `rowWidth` pixels and hands it to
 // work(ditherer). Answers false, without calling work, for an unknown kind.
 template <class Lookup, class Work>
 bool WithDitherer(int kind, int rowWidth, Lookup &lookup, Work &&work)
 {
+    using namespace dither_detail;
     switch (kind) {
-    case dkNearest: {
-        TDitherEngine<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkFloydSteinberg: {
-        TFloydSteinbergDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkStucki: {
-        TStuckiDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkSierra: {
-        TSierraDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkJaJuNi: {
-        TJaJuNiDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkSteveArche: {
-        TSteveArcheDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkBurkes: {
-        TBurkesDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    default:
-        return false;
+    case dkNearest: return RunWith<TDitherEngine<Lookup>>(rowWidth, lookup, work);
+    case dkFloydSteinberg: return RunWith<TFloydSteinbergDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkStucki: return RunWith<TStuckiDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkSierra: return RunWith<TSierraDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkJaJuNi: return RunWith<TJaJuNiDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkSteveArche: return RunWith<TSteveArcheDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkBurkes: return RunWith<TBurkesDitherer<Lookup>>(rowWidth, lookup, work);
+    default: return false;
     }
 }
