@@ -174,13 +174,15 @@ private:
     int carry_[3] = {}, last_[3] = {}, pend_[3] = {};
 };
 
-// Kernels five wide and three deep (Stucki, Sierra, Jarvis-Judice-Ninke).
+// The ditherers whose kernel reaches rows below: the error of a pixel goes
+// to the pixels ahead and below as the Kernel weighs it (see the kernels
+// below), and the wanted colour takes the error gathered under it, rounded.
 template <class Lookup, class Kernel>
-class T5by3Ditherer : public TDitherEngine<Lookup> {
+class TKernelDitherer : public TDitherEngine<Lookup> {
     using Base = TDitherEngine<Lookup>;
 
 public:
-    T5by3Ditherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
+    TKernelDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
 
     uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
                      uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
@@ -198,7 +200,7 @@ public:
         for (int c = 0; c < 3; ++c) {
             const int e = v[c] - chosen[c];
             if (e != 0)
-                Kernel::SpreadError(rows_.Cursor(c, 0), rows_.Cursor(c, 1), rows_.Cursor(c, 2), s, Step2, e);
+                Kernel::SpreadError(rows_, c, s, e);
         }
         rows_.Advance(s);
         return index;
@@ -207,24 +209,25 @@ public:
     void EndRow()
     {
         Base::EndRow();
-        Step2 = 2 * this->Step;
         rows_.NextRow(this->Step);
     }
 
-    int Step2 = 2;
-
 private:
-    dither_detail::ErrorRows<3, 2> rows_;
+    dither_detail::ErrorRows<Kernel::Depth, Kernel::Guard> rows_;
 };
 
 namespace dither_detail {
 
+// Kernels five wide and three deep (Stucki, Sierra, Jarvis-Judice-Ninke).
 // Weights: current row +1, +2; next row -2..+2; row after -2..+2.
 template <int Ahead1, int Ahead2, int N2, int N1, int N0, int A2, int A1, int A0, int Sum>
 struct Kernel5by3 {
-    static constexpr int WeightSum = Sum;
-    static void SpreadError(int32_t *current, int32_t *next, int32_t *after, int step, int step2, int e)
+    static constexpr int Depth = 3, Guard = 2, WeightSum = Sum;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
     {
+        const int step2 = 2 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1), *after = rows.Cursor(c, 2);
         current[step] += Ahead1 * e;
         current[step2] += Ahead2 * e;
         next[-step2] += N2 * e;
@@ -246,120 +249,60 @@ using StuckiKernel = Kernel5by3<8, 4, 2, 4, 8, 1, 2, 4, 42>;
 using SierraKernel = Kernel5by3<5, 3, 2, 4, 5, 0, 2, 3, 32>;
 using JaJuNiKernel = Kernel5by3<7, 5, 3, 5, 7, 1, 3, 5, 48>;
 
-} // namespace dither_detail
-
-template <class Lookup>
-using TStuckiDitherer = T5by3Ditherer<Lookup, dither_detail::StuckiKernel>;
-template <class Lookup>
-using TSierraDitherer = T5by3Ditherer<Lookup, dither_detail::SierraKernel>;
-template <class Lookup>
-using TJaJuNiDitherer = T5by3Ditherer<Lookup, dither_detail::JaJuNiKernel>;
-
 // Stevenson-Arce: twelve weights over 200 on four rows, spaced two apart.
-template <class Lookup>
-class TSteveArcheDitherer : public TDitherEngine<Lookup> {
-    using Base = TDitherEngine<Lookup>;
-
-public:
-    TSteveArcheDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
-
-    uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
-                     uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
+struct SteveArcheKernel {
+    static constexpr int Depth = 4, Guard = 3, WeightSum = 200;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
     {
-        const int wanted[3] = {red, green, blue};
-        int v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + 100) / 200);
-        const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
-                                             static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
-        const int chosen[3] = {outRed, outGreen, outBlue};
-        const int s = this->Step;
-        for (int c = 0; c < 3; ++c) {
-            const int e = v[c] - chosen[c];
-            if (e == 0)
-                continue;
-            int32_t *current = rows_.Cursor(c, 0), *next = rows_.Cursor(c, 1), *second = rows_.Cursor(c, 2),
-                    *third = rows_.Cursor(c, 3);
-            current[Step2] += 32 * e;
-            next[-Step3] += 12 * e;
-            next[-s] += 26 * e;
-            next[s] += 30 * e;
-            next[Step3] += 16 * e;
-            second[-Step2] += 12 * e;
-            second[0] += 26 * e;
-            second[Step2] += 12 * e;
-            third[-Step3] += 5 * e;
-            third[-s] += 12 * e;
-            third[s] += 12 * e;
-            third[Step3] += 5 * e;
-        }
-        rows_.Advance(s);
-        return index;
+        const int step2 = 2 * step, step3 = 3 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1), *second = rows.Cursor(c, 2),
+                *third = rows.Cursor(c, 3);
+        current[step2] += 32 * e;
+        next[-step3] += 12 * e;
+        next[-step] += 26 * e;
+        next[step] += 30 * e;
+        next[step3] += 16 * e;
+        second[-step2] += 12 * e;
+        second[0] += 26 * e;
+        second[step2] += 12 * e;
+        third[-step3] += 5 * e;
+        third[-step] += 12 * e;
+        third[step] += 12 * e;
+        third[step3] += 5 * e;
     }
-
-    void EndRow()
-    {
-        Base::EndRow();
-        Step2 = 2 * this->Step;
-        Step3 = 3 * this->Step;
-        rows_.NextRow(this->Step);
-    }
-
-    int Step2 = 2;
-    int Step3 = 3;
-
-private:
-    dither_detail::ErrorRows<4, 3> rows_;
 };
 
 // Burkes: weights over 32 on the current and the next row.
-template <class Lookup>
-class TBurkesDitherer : public TDitherEngine<Lookup> {
-    using Base = TDitherEngine<Lookup>;
-
-public:
-    TBurkesDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
-
-    uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
-                     uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
+struct BurkesKernel {
+    static constexpr int Depth = 2, Guard = 2, WeightSum = 32;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
     {
-        const int wanted[3] = {red, green, blue};
-        int v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + 16) / 32);
-        const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
-                                             static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
-        const int chosen[3] = {outRed, outGreen, outBlue};
-        const int s = this->Step;
-        for (int c = 0; c < 3; ++c) {
-            const int e = v[c] - chosen[c];
-            if (e == 0)
-                continue;
-            int32_t *current = rows_.Cursor(c, 0), *next = rows_.Cursor(c, 1);
-            current[s] += 8 * e;
-            current[Step2] += 4 * e;
-            next[-Step2] += 2 * e;
-            next[-s] += 4 * e;
-            next[0] += 8 * e;
-            next[s] += 4 * e;
-            next[Step2] += 2 * e;
-        }
-        rows_.Advance(s);
-        return index;
+        const int step2 = 2 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1);
+        current[step] += 8 * e;
+        current[step2] += 4 * e;
+        next[-step2] += 2 * e;
+        next[-step] += 4 * e;
+        next[0] += 8 * e;
+        next[step] += 4 * e;
+        next[step2] += 2 * e;
     }
-
-    void EndRow()
-    {
-        Base::EndRow();
-        Step2 = 2 * this->Step;
-        rows_.NextRow(this->Step);
-    }
-
-    int Step2 = 2;
-
-private:
-    dither_detail::ErrorRows<2, 2> rows_;
 };
+
+} // namespace dither_detail
+
+template <class Lookup>
+using TStuckiDitherer = TKernelDitherer<Lookup, dither_detail::StuckiKernel>;
+template <class Lookup>
+using TSierraDitherer = TKernelDitherer<Lookup, dither_detail::SierraKernel>;
+template <class Lookup>
+using TJaJuNiDitherer = TKernelDitherer<Lookup, dither_detail::JaJuNiKernel>;
+template <class Lookup>
+using TSteveArcheDitherer = TKernelDitherer<Lookup, dither_detail::SteveArcheKernel>;
+template <class Lookup>
+using TBurkesDitherer = TKernelDitherer<Lookup, dither_detail::BurkesKernel>;
 
 namespace dither_detail {
 
