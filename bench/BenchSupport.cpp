@@ -39,6 +39,24 @@ bool RunFfmpeg(const QStringList &arguments, long *peakKb)
     return ok;
 }
 
+double TimeToolRuns(benchmark::State &state, const QString &program, const QStringList &arguments,
+                    const char *failure)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        QProcess process;
+        process.start(program, arguments);
+        process.waitForFinished(-1);
+        total += Milliseconds(std::chrono::steady_clock::now() - start);
+        if (process.exitCode() != 0) {
+            state.SkipWithError(failure);
+            return 0;
+        }
+    }
+    return total / double(state.iterations());
+}
+
 bool LoadSystemEngine()
 {
     QString error;

@@ -5,6 +5,12 @@
 
 #include <QStringList>
 
+#include <chrono>
+
+namespace benchmark {
+class State;
+}
+
 // Initializes Google Benchmark, runs the benchmarks the command line names
 // and shuts it down; returns main()'s exit code.
 int RunBenchmarks(int &argc, char **argv);
@@ -16,6 +22,17 @@ void PreferOffscreenPlatform();
 // With `peakKb` the tool runs under /usr/bin/time, which gives its peak
 // resident memory (kB, -1 when unknown).
 bool RunFfmpeg(const QStringList &arguments, long *peakKb = nullptr);
+
+// Runs `program` with `arguments` once per iteration of `state`; the mean
+// wall time of a run in milliseconds. When a run fails, the benchmark is
+// skipped with `failure` and the answer is 0.
+double TimeToolRuns(benchmark::State &state, const QString &program, const QStringList &arguments,
+                    const char *failure);
+
+inline double Milliseconds(std::chrono::steady_clock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 // Loads the engine libraries from the system's FFmpeg folder (and the
 // transcoder layer from the build tree).

@@ -64,11 +64,6 @@ const std::vector<QImage> &VideoFrames()
     return frames;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void BM_ReduceAndWrite100Frames(benchmark::State &state)
 {
     const std::vector<QImage> &frames = VideoFrames();
@@ -117,19 +112,7 @@ void BM_FfmpegPalettePerFrame100Frames(benchmark::State &state)
         "-r", "25", "-i", RawPath(), "-filter_complex",
         "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1:dither=floyd_steinberg",
         g_dir->filePath(QStringLiteral("ffmpeg.gif"))};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess process;
-        process.start(ffmpeg, arguments);
-        process.waitForFinished(-1);
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
-        if (process.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
-    g_ffmpegMs = total / double(state.iterations());
+    g_ffmpegMs = TimeToolRuns(state, ffmpeg, arguments, "ffmpeg failed");
 }
 // Wall time of the child process, not this thread's CPU time.
 BENCHMARK(BM_FfmpegPalettePerFrame100Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

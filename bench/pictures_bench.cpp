@@ -8,7 +8,6 @@
 
 #include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -45,11 +44,6 @@ const QString &Photo()
         return file;
     }();
     return path;
-}
-
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 void BM_LoadAndFit12MP(benchmark::State &state)
@@ -94,19 +88,7 @@ void BM_ImageMagickLoadAndFit12MP(benchmark::State &state)
                                    QStringLiteral("-gravity"), QStringLiteral("center"),
                                    QStringLiteral("-extent"), QStringLiteral("1280x720"),
                                    QStringLiteral("BMP3:") + g_dir->filePath(QStringLiteral("magick.bmp"))};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess process;
-        process.start(convert, arguments);
-        process.waitForFinished(-1);
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
-        if (process.exitCode() != 0) {
-            state.SkipWithError("convert failed");
-            return;
-        }
-    }
-    g_magickMs = total / double(state.iterations());
+    g_magickMs = TimeToolRuns(state, convert, arguments, "convert failed");
 }
 // Wall time of the child process, not this thread's CPU time.
 BENCHMARK(BM_ImageMagickLoadAndFit12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
