@@ -60,19 +60,6 @@ std::vector<double> FrameTimes(const QString &path)
     return times;
 }
 
-std::vector<QImage> DecodeFrames(const QString &path, int width, int height)
-{
-    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                              "-pix_fmt", "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(width) * height * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
-}
-
 double Psnr(const QImage &a, const QImage &b)
 {
     const QImage x = a.convertToFormat(QImage::Format_RGB888);
@@ -97,13 +84,7 @@ std::vector<QImage> DecodeSpan(const QString &path, int start, int length, doubl
     const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-ss", QString::number(start), "-t", QString::number(length),
                                               "-i", path, "-r", QString::number(rate), "-f", "rawvideo", "-pix_fmt",
                                               "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(width) * height * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
+    return SplitRgbFrames(raw, width, height);
 }
 
 double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach)

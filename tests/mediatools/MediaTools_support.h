@@ -26,8 +26,6 @@ ProbedMedia ProbeMediaFile(const QString &path);
 
 // Every video frame's presentation time in seconds, in order.
 std::vector<double> FrameTimes(const QString &path);
-// Every stored video frame decoded to RGB888 at its own size.
-std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
 
 // The frames ffmpeg makes of [start, start + length) seconds of a video at `rate`.
 std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height);

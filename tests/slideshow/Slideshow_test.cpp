@@ -60,8 +60,8 @@ double rational(const QString &text)
 Probed probe(const QString &path)
 {
     Probed p;
-    const QByteArray json = RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
-                                &p.ok);
+    const QByteArray json =
+        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     p.duration = root["format"].toObject()["duration"].toString().toDouble();
     for (const QJsonValue &v : root["streams"].toArray()) {
@@ -78,27 +78,14 @@ Probed probe(const QString &path)
     // both "mp3"; the first frame header tells them apart.
     if (p.audioCodec == "mp3") {
         bool copied = false;
-        const QByteArray packet = RunTool("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
-                                                 "-f", "data", "-"},
-                                      &copied);
+        const QByteArray packet = RunTool("ffmpeg",
+                                          {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
+                                           "-f", "data", "-"},
+                                          &copied);
         if (packet.size() >= 2 && uchar(packet[0]) == 0xff && ((uchar(packet[1]) >> 1) & 3) == 2)
             p.audioCodec = "mp2";
     }
     return p;
-}
-
-// Every stored video frame, decoded to RGB by the ffmpeg tool.
-std::vector<QImage> decodeFrames(const QString &path)
-{
-    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                          "-pix_fmt", "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(W) * H * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), W, H, W * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
 }
 
 // 'r', 'g' or 'b' for a frame filled mostly with one primary colour.
@@ -177,7 +164,7 @@ TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
     // Four slots of 400 ms at 15 frames per second: six frames each of
     // pictures 1, 2, 3 and 1 again, then the stream ends.
     QString seen;
-    for (const QImage &frame : decodeFrames(path))
+    for (const QImage &frame : DecodeFrames(path, W, H))
         seen += QChar(dominant(frame));
     EXPECT_EQ(seen, "rrrrrrggggggbbbbbbrrrrrr");
 }
@@ -339,7 +326,7 @@ TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
     const Probed p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
-    EXPECT_GE(decodeFrames(path).size(), 4u);
+    EXPECT_GE(DecodeFrames(path, W, H).size(), 4u);
 }
 
 TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)

@@ -18,6 +18,24 @@ QByteArray RunTool(const QString &program, const QStringList &arguments, bool *o
     return process.readAllStandardOutput();
 }
 
+std::vector<QImage> DecodeFrames(const QString &path, int width, int height)
+{
+    return SplitRgbFrames(RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
+                                             "-pix_fmt", "rgb24", "-"}),
+                          width, height);
+}
+
+std::vector<QImage> SplitRgbFrames(const QByteArray &raw, int width, int height)
+{
+    std::vector<QImage> frames;
+    const qsizetype size = qsizetype(width) * height * 3;
+    for (qsizetype at = 0; at + size <= raw.size(); at += size)
+        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
+                                QImage::Format_RGB888)
+                             .copy());
+    return frames;
+}
+
 QString MakeSound(const QString &path, double seconds, int frequency)
 {
     RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
