@@ -19,14 +19,6 @@ QString MakeVideo(const QString &path, double seconds, int width, int height, in
     return path;
 }
 
-namespace {
-double rational(const QString &text)
-{
-    const QStringList parts = text.split('/');
-    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
-}
-} // namespace
-
 ProbedMedia ProbeMediaFile(const QString &path)
 {
     ProbedMedia p;
@@ -40,7 +32,7 @@ ProbedMedia ProbeMediaFile(const QString &path)
             p.videoCodec = s["codec_name"].toString();
             p.width = s["width"].toInt();
             p.height = s["height"].toInt();
-            p.frameRate = rational(s["avg_frame_rate"].toString());
+            p.frameRate = ProbedRatio(s["avg_frame_rate"].toString());
         } else if (s["codec_type"].toString() == "audio") {
             p.audioCodec = s["codec_name"].toString();
             p.sampleRate = s["sample_rate"].toString().toInt();

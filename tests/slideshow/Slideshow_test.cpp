@@ -51,12 +51,6 @@ struct Probed {
     double frameRate = 0;
 };
 
-double rational(const QString &text)
-{
-    const QStringList parts = text.split('/');
-    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
-}
-
 Probed probe(const QString &path)
 {
     Probed p;
@@ -68,7 +62,7 @@ Probed probe(const QString &path)
         const QJsonObject s = v.toObject();
         if (s["codec_type"].toString() == "video") {
             p.videoCodec = s["codec_name"].toString();
-            p.frameRate = rational(s["r_frame_rate"].toString());
+            p.frameRate = ProbedRatio(s["r_frame_rate"].toString());
         } else if (s["codec_type"].toString() == "audio") {
             p.audioCodec = s["codec_name"].toString();
             p.audioDuration = s["duration"].toString().toDouble();

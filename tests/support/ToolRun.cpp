@@ -18,6 +18,12 @@ QByteArray RunTool(const QString &program, const QStringList &arguments, bool *o
     return process.readAllStandardOutput();
 }
 
+double ProbedRatio(const QString &text)
+{
+    const QStringList parts = text.split('/');
+    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
+}
+
 std::vector<QImage> DecodeFrames(const QString &path, int width, int height)
 {
     return SplitRgbFrames(RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",

@@ -14,6 +14,10 @@
 // when it does not end well.
 QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
 
+// The value of a ratio as ffprobe writes it ("30000/1001"); 0 for "0/0" or
+// anything else.
+double ProbedRatio(const QString &text);
+
 // Every stored video frame of a file, decoded by ffmpeg to RGB888 at
 // width x height (the video's own size).
 std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
