@@ -2,10 +2,12 @@
 
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
+#include "platform/Folders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -14,6 +16,8 @@
 #include <QRandomGenerator>
 #include <QSpinBox>
 #include <QThread>
+
+#include <benchmark/benchmark.h>
 
 bool AnsweringDialogs::askOkCancel(const QString &text, const QString &)
 {
@@ -53,6 +57,23 @@ bool MakeSoundtrack(const QString &path, int seconds)
 {
     return RunFfmpeg({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds),
                       "-c:a", "libmp3lame", "-b:a", "128k", path});
+}
+
+bool SlideshowBenchInputs::Prepare(benchmark::State &state, int pictureCount, int soundSeconds)
+{
+    if (!LoadSystemEngine()) {
+        state.SkipWithError("the engine libraries or the transcoder layer cannot be loaded");
+        return false;
+    }
+    QDir().mkpath(dir.filePath("program"));
+    SetProgramFolderOverride(dir.filePath("program"));
+    pictures = MakePhotoPictures(dir.path(), pictureCount);
+    sound = dir.filePath("sound.mp3");
+    if (!MakeSoundtrack(sound, soundSeconds)) {
+        state.SkipWithError("ffmpeg cannot make the soundtrack");
+        return false;
+    }
+    return true;
 }
 
 void OpenSlideshowForm(TForm1 &form, const QStringList &pictures, const QString &sound)

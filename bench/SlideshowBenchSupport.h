@@ -6,8 +6,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 class TForm1;
+
+namespace benchmark {
+class State;
+}
 
 // Answers every question with OK (or the clip folder's with `clearClips`) and
 // every save dialog with `output`.
@@ -32,6 +37,19 @@ QStringList MakePhotoPictures(const QString &folder, int count);
 
 // A sine tone of `seconds` as an mp3, made by ffmpeg.
 bool MakeSoundtrack(const QString &path, int seconds);
+
+// A slideshow benchmark's inputs in a temporary folder, which also serves as
+// the program folder (the caller sets the override back when done).
+struct SlideshowBenchInputs {
+    QTemporaryDir dir;
+    QStringList pictures;
+    QString sound;
+
+    // Loads the system's engine and makes `pictureCount` pictures and a
+    // soundtrack of `soundSeconds`; false, with the benchmark skipped, when
+    // the engine or the soundtrack cannot be had.
+    bool Prepare(benchmark::State &state, int pictureCount, int soundSeconds);
+};
 
 // Shows the main window once it has restored its state, with `pictures` and
 // `sound` in its lists, a 1280x720 output and 2 s per picture.

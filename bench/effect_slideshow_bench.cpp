@@ -19,7 +19,6 @@
 #include "platform/Folders.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -75,19 +74,12 @@ QStringList ToolArguments(const QStringList &pictures, const QString &sound, con
 
 void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
 {
-    if (!LoadSystemEngine()) {
-        state.SkipWithError("the engine libraries or the transcoder layer cannot be loaded");
+    SlideshowBenchInputs inputs;
+    if (!inputs.Prepare(state, PictureCount, SoundSeconds))
         return;
-    }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("program"));
-    SetProgramFolderOverride(dir.filePath("program"));
-    const QStringList pictures = MakePhotoPictures(dir.path(), PictureCount);
-    const QString sound = dir.filePath("sound.mp3");
-    if (!MakeSoundtrack(sound, SoundSeconds)) {
-        state.SkipWithError("ffmpeg cannot make the soundtrack");
-        return;
-    }
+    const QTemporaryDir &dir = inputs.dir;
+    const QStringList &pictures = inputs.pictures;
+    const QString &sound = inputs.sound;
 
     TForm1 form;
     OpenSlideshowForm(form, pictures, sound);

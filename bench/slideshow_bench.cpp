@@ -14,7 +14,6 @@
 #include "platform/Folders.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,19 +29,12 @@ AnsweringDialogs *answers = nullptr;
 
 void BM_SlideshowAgainstTool(benchmark::State &state)
 {
-    if (!LoadSystemEngine()) {
-        state.SkipWithError("the engine libraries or the transcoder layer cannot be loaded");
+    SlideshowBenchInputs inputs;
+    if (!inputs.Prepare(state, PictureCount, SoundSeconds))
         return;
-    }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("program"));
-    SetProgramFolderOverride(dir.filePath("program"));
-    const QStringList pictures = MakePhotoPictures(dir.path(), PictureCount);
-    const QString sound = dir.filePath("sound.mp3");
-    if (!MakeSoundtrack(sound, SoundSeconds)) {
-        state.SkipWithError("ffmpeg cannot make the soundtrack");
-        return;
-    }
+    const QTemporaryDir &dir = inputs.dir;
+    const QStringList &pictures = inputs.pictures;
+    const QString &sound = inputs.sound;
     // The tool's input: every slot of the program (the pictures, then the
     // first again for the slot that ends the stream), 2 s each.
     const QString list = dir.filePath("list.txt");
