@@ -3,7 +3,9 @@
 #include "platform/EngineLoader.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +17,17 @@ int RunBenchmarks(int &argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
+}
+
+int RunGuiBenchmarks(int &argc, char **argv, QTemporaryDir *&folder)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QTemporaryDir dir;
+    folder = &dir;
+    const int result = RunBenchmarks(argc, argv);
+    folder = nullptr;
+    return result;
 }
 
 void PreferOffscreenPlatform()

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+class QTemporaryDir;
+
 namespace benchmark {
 class State;
 }
@@ -14,6 +16,10 @@ class State;
 // Initializes Google Benchmark, runs the benchmarks the command line names
 // and shuts it down; returns main()'s exit code.
 int RunBenchmarks(int &argc, char **argv);
+
+// Runs the benchmarks (as RunBenchmarks) in an offscreen GUI application,
+// with `folder` pointing at a temporary folder for their files while they run.
+int RunGuiBenchmarks(int &argc, char **argv, QTemporaryDir *&folder);
 
 // Uses the offscreen platform unless the caller chose another.
 void PreferOffscreenPlatform();

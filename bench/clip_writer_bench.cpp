@@ -8,7 +8,6 @@
 #include "gif/GifFilterReader.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -126,11 +125,7 @@ BENCHMARK(BM_ClipFrames720p)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    if (const int failed = RunBenchmarks(argc, argv))
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
         return failed;
     for (const auto &[frames, ms] : g_msPerFrame)
         std::printf("1280x720, %3d frames: %.1f ms per frame\n", frames, ms);

@@ -7,7 +7,6 @@
 #include <gif_lib.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -166,11 +165,7 @@ BENCHMARK(BM_EncodeGiflib)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    if (const int failed = RunBenchmarks(argc, argv))
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
         return failed;
     if (g_decodeOurs > 0 && g_decodeGiflib > 0)
         std::printf("decode 100 frames 640x360 (CPU): %.1f ms, giflib %.1f ms, ratio %.2f\n", g_decodeOurs, g_decodeGiflib,

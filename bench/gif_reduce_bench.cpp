@@ -8,7 +8,6 @@
 #include "gif/GifPicture.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -121,11 +120,7 @@ BENCHMARK(BM_FfmpegPalettePerFrame100Frames)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    if (const int failed = RunBenchmarks(argc, argv))
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
         return failed;
     if (g_oursMs > 0 && g_ffmpegMs > 0)
         std::printf("100 frames 640x360 reduced and written as one GIF: %.0f ms, ffmpeg %.0f ms, ratio %.2f\n",

@@ -6,7 +6,6 @@
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -97,11 +96,7 @@ BENCHMARK(BM_ImageMagickLoadAndFit12MP)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    if (const int failed = RunBenchmarks(argc, argv))
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
         return failed;
     if (g_oursMs > 0 && g_magickMs > 0)
         std::printf("load and fit 12 MP into 1280x720: %.1f ms, ImageMagick %.1f ms, ratio %.2f\n", g_oursMs,
