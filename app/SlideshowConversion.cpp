@@ -12,6 +12,7 @@
 #include "app/ShootingTime.h"
 
 #include "common/DialogFolders.h"
+#include "common/EncoderTask.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Paths.h"
@@ -488,12 +489,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
 
     QString failure;
     bool failed = false;
-    FFEncoder->OnTerminate = [&](TFFEncoder *sender, const TTerminateInfo &info) {
-        if (info.Exception && !failed) {
-            failed = true;
-            failure = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
-        }
-    };
+    FFEncoder->OnTerminate = KeepFirstFailure(failed, failure);
     Panel1->setText(QStringLiteral("正在合成声音文件,请稍等......"));
     FFEncoder->OnProgress = SavedOnProgress;
     FFEncoder->StartTask(1);

@@ -7,8 +7,8 @@
 #include "tools/ToolOutput.h"
 
 #include "common/DialogFolders.h"
+#include "common/EncoderTask.h"
 #include "common/FileUtils.h"
-#include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "common/UserDialogs.h"
 #include "compose/LrcFinder.h"
@@ -25,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QThread>
 
 namespace {
 
@@ -214,21 +213,10 @@ void TForm1::mergeSoundList(int kindValue)
 
     bool failed = false;
     QString failure;
-    FFEncoder->OnTerminate = [&](TFFEncoder *sender, const TTerminateInfo &info) {
-        if (info.Exception && !failed) {
-            failed = true;
-            failure = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
-        }
-    };
+    FFEncoder->OnTerminate = KeepFirstFailure(failed, failure);
     Panel1->setText(audio ? QStringLiteral("正在合成声音文件,请稍等......")
                           : QStringLiteral("正在合成视频文件,请稍等......"));
-    FFEncoder->StartTask(1);
-    PumpMessages();
-    QThread::msleep(50);
-    while (!FFEncoder->Finished()) {
-        PumpMessages();
-        QThread::msleep(2);
-    }
+    RunTaskToEnd(*FFEncoder);
     FFEncoder->OnTerminate = nullptr;
     pb->hide();
     if (ClosePending())

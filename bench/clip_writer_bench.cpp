@@ -2,12 +2,12 @@
 // (time and peak memory), counting the 100-frame clip's images with the
 // parameters-only GIF reader, and the time per frame at 10, 30 and 100 frames
 // of 720p, which must stay flat: the clip is written in one pass.
+#include "BenchSupport.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipWriter.h"
 #include "gif/GifFilterReader.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -16,9 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <map>
-#include <string>
 
 namespace {
 
@@ -51,19 +49,10 @@ QImage Frame(int width, int height, int index)
     return image;
 }
 
-// Peak resident memory since the last reset, in MB.
-void ResetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+// Peak resident memory since the last ResetPeakMemory(), in MB.
 double PeakMemoryMb()
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return 0;
+    return double(ProcessStatusKb("VmHWM:")) / 1024.0;
 }
 
 // Writes a clip of `count` frames; the distinct frames are made once (25
@@ -136,13 +125,8 @@ BENCHMARK(BM_ClipFrames720p)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
+        return failed;
     for (const auto &[frames, ms] : g_msPerFrame)
         std::printf("1280x720, %3d frames: %.1f ms per frame\n", frames, ms);
     return 0;

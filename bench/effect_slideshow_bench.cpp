@@ -11,28 +11,17 @@
 // The main window runs offscreen with answered dialogs; the engine is loaded
 // from the system's FFmpeg folder, the transcoder layer from the build tree.
 
+#include "BenchSupport.h"
+#include "SlideshowBenchSupport.h"
 #include "app/MainWindow.h"
 #include "common/Random.h"
-#include "common/StopFlag.h"
 #include "platform/Application.h"
-#include "platform/DialogService.h"
-#include "platform/EngineLoader.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
-#include <QComboBox>
-#include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QLabel>
-#include <QFile>
-#include <QListWidget>
-#include <QProcess>
-#include <QPushButton>
-#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <benchmark/benchmark.h>
 
@@ -43,84 +32,13 @@ namespace {
 constexpr int PictureCount = 20;
 constexpr int SoundSeconds = 40;
 
-// Answers every question with OK (or the clip folder's with `clearClips`) and
-// every save dialog with `output`.
-class AnsweringDialogs final : public DialogService {
-public:
-    QString output;
-    bool clearClips = true;
-    void showMessage(const QString &, const QString &) override {}
-    bool askOkCancel(const QString &text, const QString &) override
-    {
-        return text.contains(QStringLiteral("图片缓存")) ? clearClips : true;
-    }
-    QStringList openFiles(const FileDialogRequest &) override { return {}; }
-    QString saveFile(const FileDialogRequest &) override { return output; }
-    QString selectFolder(const QString &, const QString &) override { return {}; }
-    QRect workArea(const QPoint &) override { return {0, 0, 1920, 1040}; }
-    bool chooseFont(QFont &, QColor &) override { return false; }
-};
 AnsweringDialogs *answers = nullptr;
-
-bool RunTool(const QStringList &arguments)
-{
-    QProcess p;
-    p.start("ffmpeg", QStringList{"-y", "-v", "error", "-nostdin"} + arguments);
-    return p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool LoadEngine()
-{
-    QString error;
-    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/aarch64-linux-gnu/", "/usr/lib64/", "/usr/lib/"})
-        if (QFile::exists(QString::fromLatin1(folder) + EngineLoadOrder().first()) &&
-            LoadEngineLibraries(QString::fromLatin1(folder), error))
-            return true;
-    return false;
-}
-
-// Photographs compress less than flat colours: a gradient with noise.
-QStringList MakePictures(const QString &folder)
-{
-    QStringList paths;
-    QRandomGenerator random(7);
-    for (int i = 0; i < PictureCount; ++i) {
-        QImage image(1600, 1200, QImage::Format_RGB32);
-        for (int y = 0; y < image.height(); ++y) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
-            for (int x = 0; x < image.width(); ++x) {
-                const int noise = int(random.bounded(32));
-                row[x] = qRgb((x / 7 + i * 12 + noise) & 255, (y / 5 + noise) & 255, ((x + y) / 11 + i * 5) & 255);
-            }
-        }
-        const QString path = QStringLiteral("%1/p%2.jpg").arg(folder).arg(i + 1, 2, 10, QChar('0'));
-        image.save(path, "JPEG", 90);
-        paths << path;
-    }
-    return paths;
-}
 
 double PeakMb(int who)
 {
     rusage usage{};
     getrusage(who, &usage);
     return usage.ru_maxrss / 1024.0;
-}
-
-// Runs the conversion as the user does; false when it did not save the file.
-bool Convert(TForm1 &form, const QString &output, double &seconds)
-{
-    QFile::remove(output);
-    answers->output = output;
-    QElapsedTimer timer;
-    timer.start();
-    form.b_doClick();
-    while (form.EncodingScope || !form.FFEncoder->Finished()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    seconds += timer.nsecsElapsed() / 1e9;
-    return form.Panel1->text() == QStringLiteral("生成完毕,保存到") + output;
 }
 
 // The tool's job: every picture fitted on white for 3 s, each cross-faded
@@ -156,55 +74,35 @@ QStringList ToolArguments(const QStringList &pictures, const QString &sound, con
 
 void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
 {
-    if (!LoadEngine()) {
-        state.SkipWithError("the engine libraries or the transcoder layer cannot be loaded");
+    SlideshowBenchInputs inputs;
+    if (!inputs.Prepare(state, PictureCount, SoundSeconds))
         return;
-    }
-    QTemporaryDir dir;
-    QDir().mkpath(dir.filePath("program"));
-    SetProgramFolderOverride(dir.filePath("program"));
-    const QStringList pictures = MakePictures(dir.path());
-    const QString sound = dir.filePath("sound.mp3");
-    if (!RunTool({"-f", "lavfi", "-i", QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(SoundSeconds),
-                  "-c:a", "libmp3lame", "-b:a", "128k", sound})) {
-        state.SkipWithError("ffmpeg cannot make the soundtrack");
-        return;
-    }
+    const QTemporaryDir &dir = inputs.dir;
+    const QStringList &pictures = inputs.pictures;
+    const QString &sound = inputs.sound;
 
     TForm1 form;
-    form.InstallEngine = [] {};
-    form.show();
-    while (!form.FormStateRestored())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    form.BitmapListBox->clear();
-    form.BitmapListBox->addItems(pictures);
-    form.lb_sound->clear();
-    form.lb_sound->addItem(sound);
+    OpenSlideshowForm(form, pictures, sound);
     form.ck_image->setChecked(true);
     form.e_count->setValue(10);
     form.e_count0->setValue(5);
-    form.ck_size->setChecked(false);
-    form.cb_size->setCurrentText(QStringLiteral("指定大小"));
-    form.e_w->setValue(1280);
-    form.e_h->setValue(720);
-    form.e_delay->setValue(2000);
     form.SeedClipGenerator = [] { SetRandSeed(2026); };
 
     double firstSeconds = 0, cachedSeconds = 0, toolSeconds = 0;
     for (auto _ : state) {
         answers->clearClips = true;
-        if (!Convert(form, dir.filePath("first.mp4"), firstSeconds)) {
+        if (!ConvertAsUser(form, *answers, dir.filePath("first.mp4"), firstSeconds)) {
             state.SkipWithError("the program's first conversion failed");
             return;
         }
         answers->clearClips = false;
-        if (!Convert(form, dir.filePath("cached.mp4"), cachedSeconds)) {
+        if (!ConvertAsUser(form, *answers, dir.filePath("cached.mp4"), cachedSeconds)) {
             state.SkipWithError("the program's cached conversion failed");
             return;
         }
         QElapsedTimer timer;
         timer.start();
-        if (!RunTool(ToolArguments(pictures, sound, dir.filePath("tool.mp4")))) {
+        if (!RunFfmpeg(ToolArguments(pictures, sound, dir.filePath("tool.mp4")))) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
@@ -226,14 +124,8 @@ BENCHMARK(BM_EffectSlideshowAgainstXfade)->Iterations(2)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreenPlatform();
     QxApplication app(argc, argv);
-    auto dialogs = std::make_unique<AnsweringDialogs>();
-    answers = dialogs.get();
-    InstallDialogService(std::move(dialogs));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    answers = &InstallAnsweringDialogs();
+    return RunBenchmarks(argc, argv);
 }

@@ -1,12 +1,12 @@
 // Decoding a 100-frame 640 × 360 animation made by ffmpeg, and encoding its
 // frames back, next to giflib doing the same (DGifSlurp; EGifPutLine). The
 // ratios printed at the end are our CPU time over giflib's.
+#include "BenchSupport.h"
 #include "gif/GifPicture.h"
 
 #include <gif_lib.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -165,13 +165,8 @@ BENCHMARK(BM_EncodeGiflib)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
+        return failed;
     if (g_decodeOurs > 0 && g_decodeGiflib > 0)
         std::printf("decode 100 frames 640x360 (CPU): %.1f ms, giflib %.1f ms, ratio %.2f\n", g_decodeOurs, g_decodeGiflib,
                     g_decodeOurs / g_decodeGiflib);

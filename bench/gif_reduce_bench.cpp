@@ -3,11 +3,11 @@
 // GIF, next to ffmpeg doing a palette per frame (palettegen + paletteuse) on
 // the same frames into one GIF. The ratio printed at the end is our time over
 // ffmpeg's.
+#include "BenchSupport.h"
 #include "gif/ColorReduction.h"
 #include "gif/GifPicture.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QStandardPaths>
@@ -63,11 +63,6 @@ const std::vector<QImage> &VideoFrames()
     return frames;
 }
 
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
 void BM_ReduceAndWrite100Frames(benchmark::State &state)
 {
     const std::vector<QImage> &frames = VideoFrames();
@@ -116,19 +111,7 @@ void BM_FfmpegPalettePerFrame100Frames(benchmark::State &state)
         "-r", "25", "-i", RawPath(), "-filter_complex",
         "split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1:dither=floyd_steinberg",
         g_dir->filePath(QStringLiteral("ffmpeg.gif"))};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess process;
-        process.start(ffmpeg, arguments);
-        process.waitForFinished(-1);
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
-        if (process.exitCode() != 0) {
-            state.SkipWithError("ffmpeg failed");
-            return;
-        }
-    }
-    g_ffmpegMs = total / double(state.iterations());
+    g_ffmpegMs = TimeToolRuns(state, ffmpeg, arguments, "ffmpeg failed");
 }
 // Wall time of the child process, not this thread's CPU time.
 BENCHMARK(BM_FfmpegPalettePerFrame100Frames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -137,13 +120,8 @@ BENCHMARK(BM_FfmpegPalettePerFrame100Frames)->Unit(benchmark::kMillisecond)->Use
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
+        return failed;
     if (g_oursMs > 0 && g_ffmpegMs > 0)
         std::printf("100 frames 640x360 reduced and written as one GIF: %.0f ms, ffmpeg %.0f ms, ratio %.2f\n",
                     g_oursMs, g_ffmpegMs, g_oursMs / g_ffmpegMs);

@@ -1,5 +1,6 @@
 // Overlay drawing costs per output frame: blending a full-frame mask and
 // rendering one lyric line.
+#include "BenchSupport.h"
 #include "compose/BitmapBlend.h"
 #include "compose/TextOverlay.h"
 #include "platform/Application.h"
@@ -69,13 +70,7 @@ BENCHMARK(BM_RenderLyricLine)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreenPlatform();
     QxApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -2,12 +2,11 @@
 // work done for every picture of a slideshow, next to ImageMagick doing the
 // same job (decode, triangle-filter resize, centre on white) from the command
 // line. The ratio printed at the end is our time over ImageMagick's.
+#include "BenchSupport.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 
-#include <QGuiApplication>
 #include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -44,11 +43,6 @@ const QString &Photo()
         return file;
     }();
     return path;
-}
-
-double Milliseconds(std::chrono::steady_clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
 }
 
 void BM_LoadAndFit12MP(benchmark::State &state)
@@ -93,19 +87,7 @@ void BM_ImageMagickLoadAndFit12MP(benchmark::State &state)
                                    QStringLiteral("-gravity"), QStringLiteral("center"),
                                    QStringLiteral("-extent"), QStringLiteral("1280x720"),
                                    QStringLiteral("BMP3:") + g_dir->filePath(QStringLiteral("magick.bmp"))};
-    double total = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        QProcess process;
-        process.start(convert, arguments);
-        process.waitForFinished(-1);
-        total += Milliseconds(std::chrono::steady_clock::now() - start);
-        if (process.exitCode() != 0) {
-            state.SkipWithError("convert failed");
-            return;
-        }
-    }
-    g_magickMs = total / double(state.iterations());
+    g_magickMs = TimeToolRuns(state, convert, arguments, "convert failed");
 }
 // Wall time of the child process, not this thread's CPU time.
 BENCHMARK(BM_ImageMagickLoadAndFit12MP)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -114,13 +96,8 @@ BENCHMARK(BM_ImageMagickLoadAndFit12MP)->Unit(benchmark::kMillisecond)->UseRealT
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
-    g_dir = &dir;
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (const int failed = RunGuiBenchmarks(argc, argv, g_dir))
+        return failed;
     if (g_oursMs > 0 && g_magickMs > 0)
         std::printf("load and fit 12 MP into 1280x720: %.1f ms, ImageMagick %.1f ms, ratio %.2f\n", g_oursMs,
                     g_magickMs, g_oursMs / g_magickMs);

@@ -10,65 +10,21 @@
 // The engine is loaded from the system's FFmpeg folder, the transcoder layer
 // from the build tree.
 
+#include "BenchSupport.h"
 #include "common/StopFlag.h"
 #include "platform/Application.h"
-#include "platform/EngineLoader.h"
 #include "tools/Video2Gif.h"
 
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 namespace {
 
-bool RunTool(const QStringList &arguments, long *peakKb = nullptr)
-{
-    QProcess p;
-    QStringList args = QStringList{"-f", "%M", "ffmpeg", "-y", "-v", "error", "-nostdin"} + arguments;
-    p.start("/usr/bin/time", args);
-    const bool ok = p.waitForFinished(600000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-    if (peakKb) {
-        const QList<QByteArray> lines = p.readAllStandardError().trimmed().split('\n');
-        *peakKb = lines.isEmpty() ? -1 : lines.last().trimmed().toLong();
-    }
-    return ok;
-}
-
-bool LoadEngine()
-{
-    QString error;
-    for (const char *folder : {"/usr/lib/x86_64-linux-gnu/", "/usr/lib/aarch64-linux-gnu/", "/usr/lib64/", "/usr/lib/"})
-        if (QFile::exists(QString::fromLatin1(folder) + EngineLoadOrder().first()) &&
-            LoadEngineLibraries(QString::fromLatin1(folder), error))
-            return true;
-    return false;
-}
-
-// The process's resident set now and at its peak (kB), from /proc.
-long StatusKb(const char *key)
-{
-    QFile status("/proc/self/status");
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
-    return -1;
-}
-
-void ResetPeak()
-{
-    QFile clear("/proc/self/clear_refs");
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void BM_VideoToGifAgainstTool(benchmark::State &state)
 {
-    if (!LoadEngine()) {
+    if (!LoadSystemEngine()) {
         state.SkipWithError("the engine libraries or the transcoder layer cannot be loaded");
         return;
     }
@@ -79,7 +35,7 @@ void BM_VideoToGifAgainstTool(benchmark::State &state)
     const QString source = state.range(0) == 0 ? QStringLiteral("testsrc2=size=640x360:rate=30:duration=20")
                                                 : QStringLiteral("testsrc2=size=640x360:rate=30:duration=20,"
                                                                  "noise=alls=24:allf=t");
-    if (!RunTool({"-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", "3", video})) {
+    if (!RunFfmpeg({"-f", "lavfi", "-i", source, "-c:v", "mpeg4", "-q:v", "3", video})) {
         state.SkipWithError("ffmpeg cannot make the video");
         return;
     }
@@ -87,8 +43,8 @@ void BM_VideoToGifAgainstTool(benchmark::State &state)
     long programPeakKb = 0, toolPeakKb = 0;
     for (auto _ : state) {
         StopRequested = false;
-        ResetPeak();
-        const long before = StatusKb("VmRSS:");
+        ResetPeakMemory();
+        const long before = ProcessStatusKb("VmRSS:");
         QElapsedTimer timer;
         timer.start();
         try {
@@ -98,14 +54,14 @@ void BM_VideoToGifAgainstTool(benchmark::State &state)
             return;
         }
         programSeconds += timer.nsecsElapsed() / 1e9;
-        programPeakKb = std::max(programPeakKb, StatusKb("VmHWM:") - before);
+        programPeakKb = std::max(programPeakKb, ProcessStatusKb("VmHWM:") - before);
 
         long peak = 0;
         timer.restart();
-        if (!RunTool({"-ss", "5", "-t", "10", "-i", video, "-vf",
-                      "fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
-                      dir.filePath("tool.gif")},
-                     &peak)) {
+        if (!RunFfmpeg({"-ss", "5", "-t", "10", "-i", video, "-vf",
+                        "fps=10,split[a][b];[a]palettegen=stats_mode=single[p];[b][p]paletteuse=new=1",
+                        dir.filePath("tool.gif")},
+                       &peak)) {
             state.SkipWithError("ffmpeg failed");
             return;
         }
@@ -124,11 +80,7 @@ BENCHMARK(BM_VideoToGifAgainstTool)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchma
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    PreferOffscreenPlatform();
     QxApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

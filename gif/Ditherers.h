@@ -52,10 +52,67 @@ inline int clampChannel(int v)
 
 // An error row with `guard` spare entries on each side of the pixels.
 struct ErrorRow {
+    ErrorRow() = default;
     ErrorRow(int width, int guard) : values(static_cast<size_t>(width) + 2 * guard, 0) {}
     void zero() { std::fill(values.begin(), values.end(), 0); }
     int32_t *at(int entry) { return values.data() + entry; }
     std::vector<int32_t> values;
+};
+
+// The error rows of a kernel `Depth` rows deep: per channel the current row
+// and the rows below it, each with `Guard` spare entries on both sides (pixel
+// column c is entry c + Guard), and a cursor per row at the pixel being
+// mapped. Cursor(c, 0) is channel c's current row, Cursor(c, d) the row d
+// below it.
+template <int Depth, int Guard>
+class ErrorRows {
+public:
+    explicit ErrorRows(int rowWidth) : rowWidth_(rowWidth)
+    {
+        for (int r = 0; r < Count; ++r) {
+            rows_[r] = ErrorRow(rowWidth, Guard);
+            row_[r] = &rows_[r];
+        }
+        placeCursors(Guard);
+    }
+
+    int32_t *Cursor(int channel, int depth) const { return cursor_[channel + 3 * depth]; }
+
+    // Moves every cursor to the next pixel of the walk.
+    void Advance(int step)
+    {
+        for (int r = 0; r < Count; ++r)
+            cursor_[r] += step;
+    }
+
+    // The current rows are done: each row moves up one, the current ones come
+    // back zeroed as the deepest, and the cursors go to where the walk of the
+    // next row (in direction `step`) starts.
+    void NextRow(int step)
+    {
+        for (int c = 0; c < 3; ++c) {
+            row_[c]->zero();
+            ErrorRow *current = row_[c];
+            for (int d = 0; d + 1 < Depth; ++d)
+                row_[c + 3 * d] = row_[c + 3 * (d + 1)];
+            row_[c + 3 * (Depth - 1)] = current;
+        }
+        placeCursors(step == 1 ? Guard : rowWidth_ + Guard - 1);
+    }
+
+private:
+    static constexpr int Count = 3 * Depth;
+
+    void placeCursors(int entry)
+    {
+        for (int r = 0; r < Count; ++r)
+            cursor_[r] = row_[r]->at(entry);
+    }
+
+    int rowWidth_;
+    ErrorRow rows_[Count];
+    ErrorRow *row_[Count]; // red, green, blue of each depth
+    int32_t *cursor_[Count];
 };
 
 } // namespace dither_detail
@@ -117,22 +174,15 @@ private:
     int carry_[3] = {}, last_[3] = {}, pend_[3] = {};
 };
 
-// Kernels five wide and three deep (Stucki, Sierra, Jarvis-Judice-Ninke).
-// Column c is entry c + 2 of every row.
+// The ditherers whose kernel reaches rows below: the error of a pixel goes
+// to the pixels ahead and below as the Kernel weighs it (see the kernels
+// below), and the wanted colour takes the error gathered under it, rounded.
 template <class Lookup, class Kernel>
-class T5by3Ditherer : public TDitherEngine<Lookup> {
+class TKernelDitherer : public TDitherEngine<Lookup> {
     using Base = TDitherEngine<Lookup>;
 
 public:
-    T5by3Ditherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2},
-                {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}}
-    {
-        for (int r = 0; r < 9; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(2);
-    }
+    TKernelDitherer(int rowWidth, Lookup &lookup) : Base(rowWidth, lookup), rows_(rowWidth) {}
 
     uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
                      uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
@@ -142,7 +192,7 @@ public:
         const int wanted[3] = {red, green, blue};
         int v[3];
         for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + half) / weightSum);
+            v[c] = dither_detail::clampChannel(wanted[c] + (*rows_.Cursor(c, 0) + half) / weightSum);
         const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
                                              static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
         const int chosen[3] = {outRed, outGreen, outBlue};
@@ -150,51 +200,34 @@ public:
         for (int c = 0; c < 3; ++c) {
             const int e = v[c] - chosen[c];
             if (e != 0)
-                Kernel::SpreadError(cursor_[c], cursor_[c + 3], cursor_[c + 6], s, Step2, e);
+                Kernel::SpreadError(rows_, c, s, e);
         }
-        for (int r = 0; r < 9; ++r)
-            cursor_[r] += s;
+        rows_.Advance(s);
         return index;
     }
 
     void EndRow()
     {
-        for (int c = 0; c < 3; ++c)
-            row_[c]->zero();
-        // next -> current, after -> next, the zeroed rows -> after
-        for (int c = 0; c < 3; ++c) {
-            dither_detail::ErrorRow *current = row_[c];
-            row_[c] = row_[c + 3];
-            row_[c + 3] = row_[c + 6];
-            row_[c + 6] = current;
-        }
         Base::EndRow();
-        Step2 = 2 * this->Step;
-        placeCursors(this->Step == 1 ? 2 : this->RowWidth + 1);
+        rows_.NextRow(this->Step);
     }
-
-    int Step2 = 2;
 
 private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 9; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[9];
-    dither_detail::ErrorRow *row_[9]; // red, green, blue of current, next, after
-    int32_t *cursor_[9];
+    dither_detail::ErrorRows<Kernel::Depth, Kernel::Guard> rows_;
 };
 
 namespace dither_detail {
 
+// Kernels five wide and three deep (Stucki, Sierra, Jarvis-Judice-Ninke).
 // Weights: current row +1, +2; next row -2..+2; row after -2..+2.
 template <int Ahead1, int Ahead2, int N2, int N1, int N0, int A2, int A1, int A0, int Sum>
 struct Kernel5by3 {
-    static constexpr int WeightSum = Sum;
-    static void SpreadError(int32_t *current, int32_t *next, int32_t *after, int step, int step2, int e)
+    static constexpr int Depth = 3, Guard = 2, WeightSum = Sum;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
     {
+        const int step2 = 2 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1), *after = rows.Cursor(c, 2);
         current[step] += Ahead1 * e;
         current[step2] += Ahead2 * e;
         next[-step2] += N2 * e;
@@ -216,209 +249,87 @@ using StuckiKernel = Kernel5by3<8, 4, 2, 4, 8, 1, 2, 4, 42>;
 using SierraKernel = Kernel5by3<5, 3, 2, 4, 5, 0, 2, 3, 32>;
 using JaJuNiKernel = Kernel5by3<7, 5, 3, 5, 7, 1, 3, 5, 48>;
 
+// Stevenson-Arce: twelve weights over 200 on four rows, spaced two apart.
+struct SteveArcheKernel {
+    static constexpr int Depth = 4, Guard = 3, WeightSum = 200;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
+    {
+        const int step2 = 2 * step, step3 = 3 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1), *second = rows.Cursor(c, 2),
+                *third = rows.Cursor(c, 3);
+        current[step2] += 32 * e;
+        next[-step3] += 12 * e;
+        next[-step] += 26 * e;
+        next[step] += 30 * e;
+        next[step3] += 16 * e;
+        second[-step2] += 12 * e;
+        second[0] += 26 * e;
+        second[step2] += 12 * e;
+        third[-step3] += 5 * e;
+        third[-step] += 12 * e;
+        third[step] += 12 * e;
+        third[step3] += 5 * e;
+    }
+};
+
+// Burkes: weights over 32 on the current and the next row.
+struct BurkesKernel {
+    static constexpr int Depth = 2, Guard = 2, WeightSum = 32;
+    template <class Rows>
+    static void SpreadError(const Rows &rows, int c, int step, int e)
+    {
+        const int step2 = 2 * step;
+        int32_t *current = rows.Cursor(c, 0), *next = rows.Cursor(c, 1);
+        current[step] += 8 * e;
+        current[step2] += 4 * e;
+        next[-step2] += 2 * e;
+        next[-step] += 4 * e;
+        next[0] += 8 * e;
+        next[step] += 4 * e;
+        next[step2] += 2 * e;
+    }
+};
+
 } // namespace dither_detail
 
 template <class Lookup>
-using TStuckiDitherer = T5by3Ditherer<Lookup, dither_detail::StuckiKernel>;
+using TStuckiDitherer = TKernelDitherer<Lookup, dither_detail::StuckiKernel>;
 template <class Lookup>
-using TSierraDitherer = T5by3Ditherer<Lookup, dither_detail::SierraKernel>;
+using TSierraDitherer = TKernelDitherer<Lookup, dither_detail::SierraKernel>;
 template <class Lookup>
-using TJaJuNiDitherer = T5by3Ditherer<Lookup, dither_detail::JaJuNiKernel>;
-
-// Stevenson-Arce: twelve weights over 200 on four rows, spaced two apart.
-// Column c is entry c + 3.
+using TJaJuNiDitherer = TKernelDitherer<Lookup, dither_detail::JaJuNiKernel>;
 template <class Lookup>
-class TSteveArcheDitherer : public TDitherEngine<Lookup> {
-    using Base = TDitherEngine<Lookup>;
-
-public:
-    TSteveArcheDitherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3},
-                {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}, {rowWidth, 3}}
-    {
-        for (int r = 0; r < 12; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(3);
-    }
-
-    uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
-                     uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
-    {
-        const int wanted[3] = {red, green, blue};
-        int v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + 100) / 200);
-        const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
-                                             static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
-        const int chosen[3] = {outRed, outGreen, outBlue};
-        const int s = this->Step;
-        for (int c = 0; c < 3; ++c) {
-            const int e = v[c] - chosen[c];
-            if (e == 0)
-                continue;
-            int32_t *current = cursor_[c], *next = cursor_[c + 3], *second = cursor_[c + 6],
-                    *third = cursor_[c + 9];
-            current[Step2] += 32 * e;
-            next[-Step3] += 12 * e;
-            next[-s] += 26 * e;
-            next[s] += 30 * e;
-            next[Step3] += 16 * e;
-            second[-Step2] += 12 * e;
-            second[0] += 26 * e;
-            second[Step2] += 12 * e;
-            third[-Step3] += 5 * e;
-            third[-s] += 12 * e;
-            third[s] += 12 * e;
-            third[Step3] += 5 * e;
-        }
-        for (int r = 0; r < 12; ++r)
-            cursor_[r] += s;
-        return index;
-    }
-
-    void EndRow()
-    {
-        for (int c = 0; c < 3; ++c) {
-            row_[c]->zero();
-            dither_detail::ErrorRow *current = row_[c];
-            row_[c] = row_[c + 3];
-            row_[c + 3] = row_[c + 6];
-            row_[c + 6] = row_[c + 9];
-            row_[c + 9] = current;
-        }
-        Base::EndRow();
-        Step2 = 2 * this->Step;
-        Step3 = 3 * this->Step;
-        placeCursors(this->Step == 1 ? 3 : this->RowWidth + 2);
-    }
-
-    int Step2 = 2;
-    int Step3 = 3;
-
-private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 12; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[12];
-    dither_detail::ErrorRow *row_[12]; // red, green, blue of current, next, second, third
-    int32_t *cursor_[12];
-};
-
-// Burkes: weights over 32 on the current and the next row. Column c is entry c + 2.
+using TSteveArcheDitherer = TKernelDitherer<Lookup, dither_detail::SteveArcheKernel>;
 template <class Lookup>
-class TBurkesDitherer : public TDitherEngine<Lookup> {
-    using Base = TDitherEngine<Lookup>;
+using TBurkesDitherer = TKernelDitherer<Lookup, dither_detail::BurkesKernel>;
 
-public:
-    TBurkesDitherer(int rowWidth, Lookup &lookup)
-        : Base(rowWidth, lookup),
-          rows_{{rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}, {rowWidth, 2}}
-    {
-        for (int r = 0; r < 6; ++r)
-            row_[r] = &rows_[r];
-        placeCursors(2);
-    }
+namespace dither_detail {
 
-    uint8_t MapPixel(uint8_t red, uint8_t green, uint8_t blue,
-                     uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
-    {
-        const int wanted[3] = {red, green, blue};
-        int v[3];
-        for (int c = 0; c < 3; ++c)
-            v[c] = dither_detail::clampChannel(wanted[c] + (*cursor_[c] + 16) / 32);
-        const uint8_t index = Base::MapPixel(static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]),
-                                             static_cast<uint8_t>(v[2]), outRed, outGreen, outBlue);
-        const int chosen[3] = {outRed, outGreen, outBlue};
-        const int s = this->Step;
-        for (int c = 0; c < 3; ++c) {
-            const int e = v[c] - chosen[c];
-            if (e == 0)
-                continue;
-            int32_t *current = cursor_[c], *next = cursor_[c + 3];
-            current[s] += 8 * e;
-            current[Step2] += 4 * e;
-            next[-Step2] += 2 * e;
-            next[-s] += 4 * e;
-            next[0] += 8 * e;
-            next[s] += 4 * e;
-            next[Step2] += 2 * e;
-        }
-        for (int r = 0; r < 6; ++r)
-            cursor_[r] += s;
-        return index;
-    }
+template <class Ditherer, class Lookup, class Work>
+bool RunWith(int rowWidth, Lookup &lookup, Work &work)
+{
+    Ditherer d(rowWidth, lookup);
+    work(d);
+    return true;
+}
 
-    void EndRow()
-    {
-        for (int c = 0; c < 3; ++c) {
-            row_[c]->zero();
-            std::swap(row_[c], row_[c + 3]);
-        }
-        Base::EndRow();
-        Step2 = 2 * this->Step;
-        placeCursors(this->Step == 1 ? 2 : this->RowWidth + 1);
-    }
-
-    int Step2 = 2;
-
-private:
-    void placeCursors(int entry)
-    {
-        for (int r = 0; r < 6; ++r)
-            cursor_[r] = row_[r]->at(entry);
-    }
-
-    dither_detail::ErrorRow rows_[6];
-    dither_detail::ErrorRow *row_[6]; // red, green, blue of current and next
-    int32_t *cursor_[6];
-};
+} // namespace dither_detail
 
 // Creates the ditherer of `kind` for rows of `rowWidth` pixels and hands it to
 // work(ditherer). Answers false, without calling work, for an unknown kind.
 template <class Lookup, class Work>
 bool WithDitherer(int kind, int rowWidth, Lookup &lookup, Work &&work)
 {
+    using namespace dither_detail;
     switch (kind) {
-    case dkNearest: {
-        TDitherEngine<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkFloydSteinberg: {
-        TFloydSteinbergDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkStucki: {
-        TStuckiDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkSierra: {
-        TSierraDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkJaJuNi: {
-        TJaJuNiDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkSteveArche: {
-        TSteveArcheDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    case dkBurkes: {
-        TBurkesDitherer<Lookup> d(rowWidth, lookup);
-        work(d);
-        return true;
-    }
-    default:
-        return false;
+    case dkNearest: return RunWith<TDitherEngine<Lookup>>(rowWidth, lookup, work);
+    case dkFloydSteinberg: return RunWith<TFloydSteinbergDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkStucki: return RunWith<TStuckiDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkSierra: return RunWith<TSierraDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkJaJuNi: return RunWith<TJaJuNiDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkSteveArche: return RunWith<TSteveArcheDitherer<Lookup>>(rowWidth, lookup, work);
+    case dkBurkes: return RunWith<TBurkesDitherer<Lookup>>(rowWidth, lookup, work);
+    default: return false;
     }
 }

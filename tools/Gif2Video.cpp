@@ -3,16 +3,15 @@
 #include "tools/MediaToolTexts.h"
 #include "tools/ToolOutput.h"
 
+#include "common/EncoderTask.h"
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
-#include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
-#include <QThread>
 
 #include <cmath>
 #include <cstring>
@@ -118,24 +117,13 @@ void Tf_gif2video::btnStartClick()
 
     failed_ = false;
     failure_.clear();
-    FFEncoder->OnTerminate = [this](TFFEncoder *sender, const TTerminateInfo &info) {
-        if (info.Exception && !failed_) {
-            failed_ = true;
-            failure_ = info.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : info.ExceptionMsg;
-        }
-    };
+    FFEncoder->OnTerminate = KeepFirstFailure(failed_, failure_);
     const int64_t totalUs = FrameTime * int64_t(shownFrames_.size());
     if (Progress)
         FFEncoder->OnProgress = [this, totalUs](TFFEncoder *, PProgressInfo progress) {
             Progress(progress->CurrentDuration, totalUs);
         };
-    FFEncoder->StartTask(1);
-    PumpMessages();
-    QThread::msleep(50);
-    while (!FFEncoder->Finished()) {
-        PumpMessages();
-        QThread::msleep(2);
-    }
+    RunTaskToEnd(*FFEncoder);
     FFEncoder->OnTerminate = nullptr;
     FFEncoder->OnProgress = nullptr;
     if (failed_)

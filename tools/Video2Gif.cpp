@@ -3,6 +3,7 @@
 #include "tools/MediaToolTexts.h"
 #include "tools/ToolOutput.h"
 
+#include "common/EncoderTask.h"
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
@@ -111,12 +112,7 @@ void Tf_video2gif::btnStartClick()
 
     bool failed = false;
     QString failure;
-    FFEncoder->OnTerminate = [&](TFFEncoder *sender, const TTerminateInfo &end) {
-        if (end.Exception && !failed) {
-            failed = true;
-            failure = end.ExceptionMsg.isEmpty() ? sender->LastErrorMessage() : end.ExceptionMsg;
-        }
-    };
+    FFEncoder->OnTerminate = KeepFirstFailure(failed, failure);
     const int64_t spanUs = (EndSeconds - StartSeconds) * 1000000;
     if (Progress)
         FFEncoder->OnProgress = [this, spanUs](TFFEncoder *, PProgressInfo progress) {

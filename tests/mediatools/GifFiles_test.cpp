@@ -62,6 +62,26 @@ std::vector<QImage> coalesced(const QString &gif, const QString &folder)
     return frames;
 }
 
+// Converts `gif` into `video` with the GIF-to-video window; the canvases its
+// frame handler gave the encoder, as RGB888.
+std::vector<QImage> framesSentConverting(const QString &gif, const QString &video)
+{
+    Tf_gif2video form;
+    form.FormCreate();
+    std::vector<QImage> sent;
+    const auto designed = form.FIA->OnReadFrameCanvas;
+    form.FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        const int result = designed(sender, canvas, info);
+        if (result == 0)
+            sent.push_back(canvas.convertToFormat(QImage::Format_RGB888));
+        return result;
+    };
+    form.SourceFile = gif;
+    form.TargetFile = video;
+    form.btnStartClick();
+    return sent;
+}
+
 class GifFilesTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -123,19 +143,7 @@ TEST_F(GifFilesTest, OffsetTransparentAndDisposedFramesMatchImageMagick)
     const std::vector<QImage> expected = coalesced(gif, dir.path());
     ASSERT_EQ(expected.size(), 5u);
 
-    Tf_gif2video form;
-    form.FormCreate();
-    std::vector<QImage> sent;
-    const auto designed = form.FIA->OnReadFrameCanvas;
-    form.FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
-        const int result = designed(sender, canvas, info);
-        if (result == 0)
-            sent.push_back(canvas.convertToFormat(QImage::Format_RGB888));
-        return result;
-    };
-    form.SourceFile = gif;
-    form.TargetFile = dir.file("mix.mp4");
-    form.btnStartClick();
+    const std::vector<QImage> sent = framesSentConverting(gif, dir.file("mix.mp4"));
     ASSERT_EQ(sent.size(), expected.size());
     for (size_t i = 0; i < sent.size(); ++i) {
         ASSERT_EQ(sent[i].size(), expected[i].size());
@@ -196,19 +204,7 @@ TEST_F(GifFilesTest, FramesWithColourTablesOfTheirOwnAreRenderedDitheredOntoTheW
     const QString gif = dir.file("local.gif");
     RunTool("convert", {"-delay", "10", "-size", "40x30", "xc:#000080", "xc:#80ff40", gif});
     ASSERT_TRUE(gifInfo(gif).contains("local color table"));
-    Tf_gif2video form;
-    form.FormCreate();
-    std::vector<QImage> sent;
-    const auto designed = form.FIA->OnReadFrameCanvas;
-    form.FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
-        const int result = designed(sender, canvas, info);
-        if (result == 0)
-            sent.push_back(canvas.convertToFormat(QImage::Format_RGB888));
-        return result;
-    };
-    form.SourceFile = gif;
-    form.TargetFile = dir.file("local.mp4");
-    form.btnStartClick();
+    const std::vector<QImage> sent = framesSentConverting(gif, dir.file("local.mp4"));
     ASSERT_EQ(sent.size(), 2u);
     // Web colours only (steps of 0x33), mixing to the frame's colour on average.
     const QColor expected[] = {QColor(0, 0, 0x80), QColor(0x80, 0xff, 0x40)};

@@ -3,33 +3,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(180000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    else if (!done)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-QString MakeSound(const QString &path, double seconds, int frequency)
-{
-    RunTool("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
-                       "-ac", "1", path});
-    return path;
-}
 
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio)
 {
@@ -41,14 +18,6 @@ QString MakeVideo(const QString &path, double seconds, int width, int height, in
     RunTool("ffmpeg", args);
     return path;
 }
-
-namespace {
-double rational(const QString &text)
-{
-    const QStringList parts = text.split('/');
-    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
-}
-} // namespace
 
 ProbedMedia ProbeMediaFile(const QString &path)
 {
@@ -63,7 +32,7 @@ ProbedMedia ProbeMediaFile(const QString &path)
             p.videoCodec = s["codec_name"].toString();
             p.width = s["width"].toInt();
             p.height = s["height"].toInt();
-            p.frameRate = rational(s["avg_frame_rate"].toString());
+            p.frameRate = ProbedRatio(s["avg_frame_rate"].toString());
         } else if (s["codec_type"].toString() == "audio") {
             p.audioCodec = s["codec_name"].toString();
             p.sampleRate = s["sample_rate"].toString().toInt();
@@ -81,19 +50,6 @@ std::vector<double> FrameTimes(const QString &path)
         if (!line.trimmed().isEmpty())
             times.push_back(line.trimmed().toDouble());
     return times;
-}
-
-std::vector<QImage> DecodeFrames(const QString &path, int width, int height)
-{
-    const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                              "-pix_fmt", "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(width) * height * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
 }
 
 double Psnr(const QImage &a, const QImage &b)
@@ -120,13 +76,7 @@ std::vector<QImage> DecodeSpan(const QString &path, int start, int length, doubl
     const QByteArray raw = RunTool("ffmpeg", {"-v", "error", "-ss", QString::number(start), "-t", QString::number(length),
                                               "-i", path, "-r", QString::number(rate), "-f", "rawvideo", "-pix_fmt",
                                               "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(width) * height * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), width, height, width * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
+    return SplitRgbFrames(raw, width, height);
 }
 
 double BestPsnrNear(const QImage &frame, const std::vector<QImage> &reference, int index, int reach)

@@ -3,6 +3,8 @@
 // Helpers of the media tools' end-to-end tests: media made and checked with
 // the ffmpeg, ffprobe, gifsicle and ImageMagick command-line tools.
 
+#include "support/ToolRun.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -10,10 +12,6 @@
 
 #include <vector>
 
-// Runs a tool; fails the test (or sets ok) when it does not end well.
-QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
-
-QString MakeSound(const QString &path, double seconds, int frequency = 440);
 // testsrc2 video (with a sine when withAudio).
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
 
@@ -28,8 +26,6 @@ ProbedMedia ProbeMediaFile(const QString &path);
 
 // Every video frame's presentation time in seconds, in order.
 std::vector<double> FrameTimes(const QString &path);
-// Every stored video frame decoded to RGB888 at its own size.
-std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
 
 // The frames ffmpeg makes of [start, start + length) seconds of a video at `rate`.
 std::vector<QImage> DecodeSpan(const QString &path, int start, int length, double rate, int width, int height);

@@ -1,9 +1,11 @@
 // Slideshows with effect clips, end to end: the main window offscreen with
 // scripted dialogs and the real engine.
 
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include <gif_lib.h>
@@ -26,7 +28,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
@@ -45,20 +46,6 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    else if (!done)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
 // A picture with a few flat areas, so transitions have edges to move.
 QString makePicture(const QString &path, const QColor &color, QSize size = QSize(W, H))
 {
@@ -68,13 +55,6 @@ QString makePicture(const QString &path, const QColor &color, QSize size = QSize
         for (int x = size.width() / 4; x < size.width() * 3 / 4; ++x)
             image.setPixel(x, y, qRgb(255, 255, 255) - (color.rgb() & 0xffffff));
     EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString makeSound(const QString &path, double seconds)
-{
-    run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-ac", "1", path});
     return path;
 }
 
@@ -127,32 +107,18 @@ struct HandedFrame {
     int64_t timestamp = 0;
 };
 
-class EffectClipsTest : public ::testing::Test {
+class EffectClipsTest : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QStringList pictures;
     std::vector<HandedFrame> handed; // what the frame handler gave the encoder
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
         pictures = {makePicture(dir.file("1.png"), QColor(200, 40, 40)),
                     makePicture(dir.file("2.png"), QColor(40, 180, 60), QSize(200, 100)),
                     makePicture(dir.file("3.png"), QColor(30, 60, 220))};
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0);
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->BitmapListBox->addItems(pictures);
         form->ck_image->setChecked(true);
         form->e_count->setValue(10);
@@ -169,13 +135,6 @@ protected:
             return result;
         };
     }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
-    }
-
     QString clipFolder() const { return ClipCacheFolder(form->WorkFolder); }
     QStringList clipFiles() const
     {
@@ -206,7 +165,7 @@ QImage clipFrame(const QString &clip, int index)
 
 TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThemNextTime)
 {
-    form->lb_sound->addItem(makeSound(dir.file("s.wav"), 6.4)); // 6 s: 3 slots + 1
+    form->lb_sound->addItem(MakeSound(dir.file("s.wav"), 6.4)); // 6 s: 3 slots + 1
     form->e_text->setText(QStringLiteral("水印"));
     SetRadioGroupIndex(form->rg_text, 0); // top left
     TestDialogs().questionAnswers = {true};
@@ -242,7 +201,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     // Picture 2 (200 × 100) was fitted to the 160 × 120 frame before its clip was made.
     EXPECT_EQ(clipFrame(ClipCacheName(form->WorkFolder, pictures[1]), 0).size(), QSize(W, H));
 
-    const QString probe = QString::fromUtf8(run(
+    const QString probe = QString::fromUtf8(RunTool(
         "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
                     "stream=nb_read_frames", "-of", "csv=p=0", dir.file("out/first.mp4")}));
     EXPECT_EQ(probe.trimmed().toInt(), 31 * 3); // 200 ms at 15 frames per second
@@ -365,7 +324,7 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     EXPECT_EQ(giflibFrames(path), std::optional(QList<QSize>(10, QSize(W, H))));
     bool ok = false;
     const QStringList identified =
-        QString::fromUtf8(run("identify", {"-format", "%w %h\n", path}, &ok)).split('\n', Qt::SkipEmptyParts);
+        QString::fromUtf8(RunTool("identify", {"-format", "%w %h\n", path}, &ok)).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(ok);
     EXPECT_EQ(identified, QStringList(10, QStringLiteral("%1 %2").arg(W).arg(H)));
 

@@ -2,10 +2,12 @@
 // is one of them is refused before anything is deleted, and a named pipe in
 // the picture list ends the start at once.
 
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include "app/MainWindow.h"
@@ -21,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 
@@ -36,24 +37,6 @@ void PrintTo(const QString &text, std::ostream *os)
 
 namespace {
 
-QString makePicture(const QString &path, const QColor &color)
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString makeSound(const QString &path, double seconds)
-{
-    QProcess process;
-    process.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                             QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), "-ac",
-                             "1", path});
-    EXPECT_TRUE(process.waitForFinished(60000) && process.exitCode() == 0);
-    return path;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -62,45 +45,24 @@ QByteArray readAll(const QString &path)
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-class SlideshowInputs : public ::testing::Test {
+class SlideshowInputs : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QString red, green;
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        red = makePicture(dir.file("1.png"), Qt::red);
-        green = makePicture(dir.file("2.png"), Qt::green);
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
+        red = MakeFlatPicture(dir.file("1.png"), Qt::red);
+        green = MakeFlatPicture(dir.file("2.png"), Qt::green);
         makeForm();
     }
     void makeForm()
     {
-        form.reset();
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->ck_image->setChecked(false);
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0);
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
         form->BitmapListBox->addItems({red, green});
         form->e_delay->setValue(400);
         TestDialogs().reset();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
     }
     void convert()
     {
@@ -130,31 +92,31 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
     const auto same = [](const QString &input) { return input; };
     const Case cases[] = {
         {"the only sound", [&](TForm1 &f) {
-             const QString song = makeSound(dir.file("song.mp3"), 1);
+             const QString song = MakeSound(dir.file("song.mp3"), 1);
              f.lb_sound->addItem(song);
              return song;
          }, same},
         {"a sound of a merge", [&](TForm1 &f) {
-             const QString a = makeSound(dir.file("a.mp3"), 1);
-             const QString b = makeSound(dir.file("b.mp3"), 1);
+             const QString a = MakeSound(dir.file("a.mp3"), 1);
+             const QString b = MakeSound(dir.file("b.mp3"), 1);
              f.lb_sound->addItems({a, b});
              return b;
          }, same},
         {"a picture", [&](TForm1 &) { return green; }, same},
         {"the mask", [&](TForm1 &f) {
-             const QString mask = makePicture(dir.file("mask.png"), Qt::white);
+             const QString mask = MakeFlatPicture(dir.file("mask.png"), Qt::white);
              f.ck_frame->setChecked(true);
              f.e_frame->setText(mask);
              return mask;
          }, same},
         {"the watermark", [&](TForm1 &f) {
-             const QString mark = makePicture(dir.file("mark.png"), Qt::blue);
+             const QString mark = MakeFlatPicture(dir.file("mark.png"), Qt::blue);
              SetRadioGroupIndex(f.rg_image, 4);
              f.e_image->setText(mark);
              return mark;
          }, same},
         {"a sound through a link and a dotted path", [&](TForm1 &f) {
-             const QString song = makeSound(dir.file("linked.mp3"), 1);
+             const QString song = MakeSound(dir.file("linked.mp3"), 1);
              f.lb_sound->addItem(song);
              QDir().mkpath(dir.file("sub"));
              QFile::link(song, dir.file("sub/link.mp3"));

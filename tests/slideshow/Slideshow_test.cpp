@@ -1,6 +1,8 @@
+#include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include "app/CacheNames.h"
@@ -24,7 +26,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -42,36 +43,6 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-QByteArray run(const QString &program, const QStringList &arguments, bool *ok = nullptr)
-{
-    QProcess process;
-    process.start(program, arguments);
-    const bool done = process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit &&
-                      process.exitCode() == 0;
-    if (ok)
-        *ok = done;
-    else if (!done)
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAllStandardError().toStdString();
-    return process.readAllStandardOutput();
-}
-
-QString makePicture(const QString &path, const QColor &color)
-{
-    QImage image(W, H, QImage::Format_RGB32);
-    image.fill(color);
-    EXPECT_TRUE(image.save(path));
-    return path;
-}
-
-QString makeSound(const QString &path, double seconds, int frequency = 440)
-{
-    run("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                   QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
-                   "-ac", "1", path});
-    return path;
-}
-
 struct Probed {
     bool ok = false;
     double duration = -1;
@@ -80,24 +51,18 @@ struct Probed {
     double frameRate = 0;
 };
 
-double rational(const QString &text)
-{
-    const QStringList parts = text.split('/');
-    return parts.size() == 2 && parts[1].toDouble() != 0 ? parts[0].toDouble() / parts[1].toDouble() : 0;
-}
-
 Probed probe(const QString &path)
 {
     Probed p;
-    const QByteArray json = run("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path},
-                                &p.ok);
+    const QByteArray json =
+        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     p.duration = root["format"].toObject()["duration"].toString().toDouble();
     for (const QJsonValue &v : root["streams"].toArray()) {
         const QJsonObject s = v.toObject();
         if (s["codec_type"].toString() == "video") {
             p.videoCodec = s["codec_name"].toString();
-            p.frameRate = rational(s["r_frame_rate"].toString());
+            p.frameRate = ProbedRatio(s["r_frame_rate"].toString());
         } else if (s["codec_type"].toString() == "audio") {
             p.audioCodec = s["codec_name"].toString();
             p.audioDuration = s["duration"].toString().toDouble();
@@ -107,27 +72,14 @@ Probed probe(const QString &path)
     // both "mp3"; the first frame header tells them apart.
     if (p.audioCodec == "mp3") {
         bool copied = false;
-        const QByteArray packet = run("ffmpeg", {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
-                                                 "-f", "data", "-"},
-                                      &copied);
+        const QByteArray packet = RunTool("ffmpeg",
+                                          {"-v", "error", "-i", path, "-map", "0:a", "-c", "copy", "-frames:a", "1",
+                                           "-f", "data", "-"},
+                                          &copied);
         if (packet.size() >= 2 && uchar(packet[0]) == 0xff && ((uchar(packet[1]) >> 1) & 3) == 2)
             p.audioCodec = "mp2";
     }
     return p;
-}
-
-// Every stored video frame, decoded to RGB by the ffmpeg tool.
-std::vector<QImage> decodeFrames(const QString &path)
-{
-    const QByteArray raw = run("ffmpeg", {"-v", "error", "-i", path, "-fps_mode", "passthrough", "-f", "rawvideo",
-                                          "-pix_fmt", "rgb24", "-"});
-    std::vector<QImage> frames;
-    const qsizetype size = qsizetype(W) * H * 3;
-    for (qsizetype at = 0; at + size <= raw.size(); at += size)
-        frames.push_back(QImage(reinterpret_cast<const uchar *>(raw.constData() + at), W, H, W * 3,
-                                QImage::Format_RGB888)
-                             .copy());
-    return frames;
 }
 
 // 'r', 'g' or 'b' for a frame filled mostly with one primary colour.
@@ -145,46 +97,24 @@ char dominant(const QImage &frame)
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
 
-class SlideshowTest : public ::testing::Test {
+class SlideshowTest : public SlideshowWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
     QString red, green, blue;
 
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        red = makePicture(dir.file("1.png"), Qt::red);
-        green = makePicture(dir.file("2.png"), Qt::green);
-        blue = makePicture(dir.file("3.png"), Qt::blue);
+        ASSERT_NO_FATAL_FAILURE(SlideshowWindowTest::SetUp());
+        red = MakeFlatPicture(dir.file("1.png"), Qt::red, QSize(W, H));
+        green = MakeFlatPicture(dir.file("2.png"), Qt::green, QSize(W, H));
+        blue = MakeFlatPicture(dir.file("3.png"), Qt::blue, QSize(W, H));
         makeForm();
     }
     void makeForm()
     {
-        form.reset();
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        WaitFor([&] { return form->FormStateRestored(); }, 10000);
-        ASSERT_TRUE(form->EnsureEncoder());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->ck_image->setChecked(false);
-        form->ck_size->setChecked(false);
-        form->ck_frame->setChecked(false);
-        SetRadioGroupIndex(form->rg_image, 11);
-        form->cb_size->setCurrentIndex(0); // the picture's own size
-        // Lists saved by an earlier window of this test are not wanted.
-        form->BitmapListBox->clear();
-        form->lb_sound->clear();
         form->BitmapListBox->addItems({red, green, blue});
         form->e_delay->setValue(400);
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
     }
 
     // Clicks "转换" as the user would (an error is reported, not thrown) and
@@ -228,15 +158,15 @@ TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
     // Four slots of 400 ms at 15 frames per second: six frames each of
     // pictures 1, 2, 3 and 1 again, then the stream ends.
     QString seen;
-    for (const QImage &frame : decodeFrames(path))
+    for (const QImage &frame : DecodeFrames(path, W, H))
         seen += QChar(dominant(frame));
     EXPECT_EQ(seen, "rrrrrrggggggbbbbbbrrrrrr");
 }
 
 TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
 {
-    const QString a = makeSound(dir.file("a.wav"), 1.2, 440);
-    const QString b = makeSound(dir.file("b.wav"), 1.0, 880);
+    const QString a = MakeSound(dir.file("a.wav"), 1.2, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 1.0, 880);
     {
         QFile lrc(dir.file("b.lrc"));
         ASSERT_TRUE(lrc.open(QIODevice::WriteOnly));
@@ -288,7 +218,7 @@ TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
 
 TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
 {
-    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    const QString sound = MakeSound(dir.file("s.wav"), 1.0);
     form->lb_sound->addItem(sound);
     form->e_delay->setValue(500);
     struct Case {
@@ -325,8 +255,8 @@ TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
 
 TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
 {
-    const QString a = makeSound(dir.file("a.wav"), 20, 440);
-    const QString b = makeSound(dir.file("b.wav"), 20, 660);
+    const QString a = MakeSound(dir.file("a.wav"), 20, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 20, 660);
     form->lb_sound->addItems({a, b});
     // The user clicks "停止" once the merge reports progress.
     const auto designed = form->SavedOnProgress;
@@ -356,8 +286,8 @@ TEST_F(SlideshowTest, AStopDuringTheMergeLeavesNoCacheFile)
 
 TEST_F(SlideshowTest, AFailedMergeLeavesNoCacheFileAndSaysWhy)
 {
-    const QString a = makeSound(dir.file("a.wav"), 1.0, 440);
-    const QString b = makeSound(dir.file("b.wav"), 1.0, 660);
+    const QString a = MakeSound(dir.file("a.wav"), 1.0, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 1.0, 660);
     form->lb_sound->addItems({a, b});
     // A folder where the merge writes its file: the merge cannot be written.
     const QString cache = SoundCacheName(form->WorkFolder, {a, b});
@@ -390,12 +320,12 @@ TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
     const Probed p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
-    EXPECT_GE(decodeFrames(path).size(), 4u);
+    EXPECT_GE(DecodeFrames(path, W, H).size(), 4u);
 }
 
 TEST_F(SlideshowTest, AWindowClosedDuringTheStartAsksNothingMoreAndCloses)
 {
-    const QString sound = makeSound(dir.file("s.wav"), 1.0);
+    const QString sound = MakeSound(dir.file("s.wav"), 1.0);
     form->lb_sound->addItem(sound);
     TestDialogs().questionAnswers = {true};
     const QString path = output("closed.mp4");
@@ -529,7 +459,7 @@ TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
 {
     // One second of sound at 500 ms a picture: slots for the first three only.
     form->BitmapListBox->addItem(dir.write("4.png", "not a picture"));
-    form->lb_sound->addItem(makeSound(dir.file("s.wav"), 1.0));
+    form->lb_sound->addItem(MakeSound(dir.file("s.wav"), 1.0));
     form->e_delay->setValue(500);
     TestDialogs().questionAnswers = {true};
     const QString path = output("fourth.mp4");
@@ -541,7 +471,7 @@ TEST_F(SlideshowTest, APictureTheSoundLeavesNoSlotForIsNotChecked)
 TEST_F(SlideshowTest, AnEncoderErrorIsShownByTheLinesThatExplainItNotTheWholeLog)
 {
     // A playlist named as a sound file: FFmpeg's log of it lists every demuxer.
-    const QString other = makeSound(dir.file("other.wav"), 1.0);
+    const QString other = MakeSound(dir.file("other.wav"), 1.0);
     const QString playlist = dir.write("list.mp3", ("#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + other + "\n#EXT-X-ENDLIST\n").toUtf8());
     form->lb_sound->addItem(playlist);
     output("playlist.mp4");

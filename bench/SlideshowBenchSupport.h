@@ -1,0 +1,60 @@
+#pragma once
+// What the slideshow benchmarks share: the main window run as the user runs
+// it, offscreen, with every dialog answered.
+
+#include "platform/DialogService.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class TForm1;
+
+namespace benchmark {
+class State;
+}
+
+// Answers every question with OK (or the clip folder's with `clearClips`) and
+// every save dialog with `output`.
+class AnsweringDialogs final : public DialogService {
+public:
+    QString output;
+    bool clearClips = true;
+    void showMessage(const QString &, const QString &) override {}
+    bool askOkCancel(const QString &text, const QString &) override;
+    QStringList openFiles(const FileDialogRequest &) override { return {}; }
+    QString saveFile(const FileDialogRequest &) override { return output; }
+    QString selectFolder(const QString &, const QString &) override { return {}; }
+    QRect workArea(const QPoint &) override { return {0, 0, 1920, 1040}; }
+    bool chooseFont(QFont &, QColor &) override { return false; }
+};
+
+// Installs the answering dialogs as the program's dialog service.
+AnsweringDialogs &InstallAnsweringDialogs();
+
+// `count` photograph-like 1600x1200 JPEG pictures in `folder` (p01.jpg, ...).
+QStringList MakePhotoPictures(const QString &folder, int count);
+
+// A sine tone of `seconds` as an mp3, made by ffmpeg.
+bool MakeSoundtrack(const QString &path, int seconds);
+
+// A slideshow benchmark's inputs in a temporary folder, which also serves as
+// the program folder (the caller sets the override back when done).
+struct SlideshowBenchInputs {
+    QTemporaryDir dir;
+    QStringList pictures;
+    QString sound;
+
+    // Loads the system's engine and makes `pictureCount` pictures and a
+    // soundtrack of `soundSeconds`; false, with the benchmark skipped, when
+    // the engine or the soundtrack cannot be had.
+    bool Prepare(benchmark::State &state, int pictureCount, int soundSeconds);
+};
+
+// Shows the main window once it has restored its state, with `pictures` and
+// `sound` in its lists, a 1280x720 output and 2 s per picture.
+void OpenSlideshowForm(TForm1 &form, const QStringList &pictures, const QString &sound);
+
+// Runs the conversion into `output` as the user does, adding its time to
+// `seconds`; false when it did not save the file.
+bool ConvertAsUser(TForm1 &form, AnsweringDialogs &answers, const QString &output, double &seconds);

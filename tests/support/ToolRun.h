@@ -1,0 +1,29 @@
+#pragma once
+
+// Outside command-line tools (ffmpeg, ffprobe, ...) run by end-to-end tests to
+// make their media and to check the program's.
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+// Runs a tool and returns its standard output; fails the test (or sets ok)
+// when it does not end well.
+QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
+
+// The value of a ratio as ffprobe writes it ("30000/1001"); 0 for "0/0" or
+// anything else.
+double ProbedRatio(const QString &text);
+
+// Every stored video frame of a file, decoded by ffmpeg to RGB888 at
+// width x height (the video's own size).
+std::vector<QImage> DecodeFrames(const QString &path, int width, int height);
+
+// The width x height RGB888 frames that follow one another in `raw`.
+std::vector<QImage> SplitRgbFrames(const QByteArray &raw, int width, int height);
+
+// A mono 44.1 kHz sine of `seconds`, made by ffmpeg; returns `path`.
+QString MakeSound(const QString &path, double seconds, int frequency = 440);
