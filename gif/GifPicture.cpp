@@ -315,7 +315,7 @@ void TGIFSubImage::AllocPixels()
         return;
     // The frame's own pixels are freed above, so the total holds the others.
     const int64_t others = Picture() ? Picture()->FrameList().PixelTotal() : 0;
-    if (width > MaxFrameSide || height > MaxFrameSide || others + size > MaxPicturePixels)
+    if (width > MaxFrameSide || height > MaxFrameSide || others + size > MaxGifPicturePixels)
         RaiseGifError(GifMsg::ImageTooLarge);
     pixels_.reset(static_cast<uint8_t *>(std::calloc(size_t(size), 1)));
     if (!pixels_)

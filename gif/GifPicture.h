@@ -63,10 +63,10 @@ inline constexpr TGIFRenderOptions roAutoDither = 0x0400;
 inline constexpr TGIFRenderOptions DefaultRenderOptions = 0x060F;
 
 // A frame may be at most this many pixels wide and high, and the frames of one
-// picture may hold at most MaxPicturePixels pixels together: a file of a few
+// picture may hold at most MaxGifPicturePixels pixels together: a file of a few
 // bytes can otherwise ask for gigabytes.
 inline constexpr int64_t MaxFrameSide = 16384;
-inline constexpr int64_t MaxPicturePixels = int64_t(1) << 30;
+inline constexpr int64_t MaxGifPicturePixels = int64_t(1) << 30;
 
 // True when the display shows 8 bits per pixel or fewer (read once).
 bool GifDisplayIsPaletted();

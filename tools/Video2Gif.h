@@ -15,7 +15,7 @@
 // Memory the frames of one conversion may take (one byte a pixel once
 // reduced to a palette): what one GIF picture may hold. A span that needs
 // more is refused before it starts.
-inline constexpr int64_t MaxGifFrameBytes = MaxPicturePixels;
+inline constexpr int64_t MaxGifFrameBytes = MaxGifPicturePixels;
 
 // Converts a span of a video into a looping animated GIF with its own
 // encoder, whose frame-output adapter hands over raw bgr24 frames. Never shown.

@@ -90,7 +90,7 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
                 ADD_FAILURE() << where << " rendering: " << e.what();
             }
         }
-        EXPECT_LE(total, MaxPicturePixels) << where;
+        EXPECT_LE(total, MaxGifPicturePixels) << where;
         try {
             picture.SaveToBytes();
         } catch (const GIFException &) {
