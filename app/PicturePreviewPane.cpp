@@ -4,6 +4,7 @@
 #include "compose/Pictures.h"
 #include "gif/GifPainter.h"
 #include "gif/GifPicture.h"
+#include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -75,6 +76,11 @@ void PicturePreviewPane::showFile(const QString &path)
 
 bool PicturePreviewPane::showGif(const QString &path)
 {
+    // A small file can declare a frame that decodes to gigabytes: such a
+    // picture is refused from its header, as the picture readers do.
+    const QSize declared = GetPictureSize(path);
+    if (qint64(declared.width()) * declared.height() > MaxPicturePixels)
+        return false;
     auto gif = std::make_unique<TGIFPicture>();
     try {
         gif->LoadFromFile(path);
