@@ -11,6 +11,7 @@
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
 #include <QLabel>
@@ -27,6 +28,8 @@ namespace {
 // does: a clip cut short inside its last frame still counts all its frames.
 bool endsWithTrailer(const QString &path)
 {
+    if (!IsRegularFile(path)) // a named pipe would wait for a writer
+        return false;
     QFile file(path);
     char last = 0;
     return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1) && file.getChar(&last) &&

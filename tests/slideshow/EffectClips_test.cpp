@@ -2,6 +2,7 @@
 // scripted dialogs and the real engine.
 
 #include "support/EngineEnvironment.h"
+#include "support/Fifo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -318,6 +319,23 @@ TEST_F(EffectClipsTest, AClipCutShortInsideItsLastFrameIsMadeAgain)
     const std::optional<QList<QSize>> frames = giflibFrames(clip);
     ASSERT_TRUE(frames);
     EXPECT_EQ(frames->size(), 4);
+}
+
+TEST_F(EffectClipsTest, ANamedPipeInAClipsPlaceIsReplacedWithoutWaiting)
+{
+    QDir().mkpath(clipFolder());
+    const QString clip = ClipCacheName(form->WorkFolder, pictures[0]);
+    FifoGuard fifo(clip);
+    ASSERT_TRUE(fifo.created());
+    form->e_count->setValue(4);
+    form->e_count0->setValue(0);
+    TestDialogs().questionAnswers = {false};
+    TestDialogs().saveAnswers = {dir.file("out/pipe.mp4")};
+    convert();
+    EXPECT_FALSE(fifo.released());
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_TRUE(QFileInfo(clip).isFile());
+    EXPECT_EQ(GetPictureFrameCount(clip), 4);
 }
 
 TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
