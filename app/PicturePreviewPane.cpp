@@ -90,6 +90,12 @@ bool PicturePreviewPane::showGif(const QString &path)
     if (gif->GetEmpty() || gif->Width() <= 0 || gif->Height() <= 0)
         return false;
     const QSize size(gif->Width(), gif->Height());
+    // An animation is composed at the size of its logical screen, which a
+    // file of a few bytes can set to 65535 × 65535.
+    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+        size_->setText(sizeLine(size));
+        return true;
+    }
     const QSize shown = size.width() <= PictureBox().width() && size.height() <= PictureBox().height()
                             ? size
                             : size.scaled(PictureBox(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));

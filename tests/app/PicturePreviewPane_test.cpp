@@ -136,3 +136,21 @@ TEST(PicturePreviewPane, AGifDeclaringAGiantPictureShowsOnlyItsSize)
     EXPECT_EQ(pane.sizeText(), QStringLiteral("16384 × 16000 像素"));
     EXPECT_TRUE(pane.shownImage().isNull());
 }
+
+TEST(PicturePreviewPane, AnAnimationOnAGiantScreenShowsOnlyItsSize)
+{
+    // Two 1 × 1 frames on a 65535 × 65535 screen: the animation would be
+    // composed at the screen's size, 17 GB for a file of 60 bytes.
+    QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x80\x00\x00\xFF\x00\x00\x00\xFF\x00", 19);
+    for (int i = 0; i < 2; ++i)
+        gif += QByteArray("\x21\xF9\x04\x00\x0A\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                          "\x02\x02\x44\x01\x00",
+                          23);
+    gif += ';';
+    TempDir dir;
+    PicturePreviewPane pane;
+    pane.showFile(dir.write("screen.gif", gif));
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("65535 × 65535 像素"));
+    EXPECT_TRUE(pane.shownImage().isNull());
+}
