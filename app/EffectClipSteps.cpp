@@ -11,7 +11,9 @@
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
 #include "platform/Error.h"
+#include "platform/RegularFile.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -22,10 +24,24 @@
 
 namespace {
 
-// Frames a cached clip holds; 0 for a file that is no readable picture, so
-// a damaged clip is made again like a short one.
+// Whether the file ends with the GIF trailer, as every clip written whole
+// does: a clip cut short inside its last frame still counts all its frames.
+bool endsWithTrailer(const QString &path)
+{
+    if (!IsRegularFile(path)) // a named pipe would wait for a writer
+        return false;
+    QFile file(path);
+    char last = 0;
+    return file.open(QIODevice::ReadOnly) && file.size() > 0 && file.seek(file.size() - 1) && file.getChar(&last) &&
+           last == ';';
+}
+
+// Frames a cached clip holds; 0 for a file that is no readable picture or
+// was cut short, so a damaged clip is made again like a short one.
 int clipFrameCount(const QString &clip)
 {
+    if (!endsWithTrailer(clip))
+        return 0;
     try {
         return GetPictureFrameCount(clip);
     } catch (const std::exception &) {

@@ -76,6 +76,11 @@ void PicturePreviewPane::showFile(const QString &path)
 
 bool PicturePreviewPane::showGif(const QString &path)
 {
+    // A small file can declare a frame that decodes to gigabytes: such a
+    // picture is refused from its header, as the picture readers do.
+    const QSize declared = GetPictureSize(path);
+    if (qint64(declared.width()) * declared.height() > MaxPicturePixels)
+        return false;
     auto gif = std::make_unique<TGIFPicture>();
     try {
         gif->LoadFromFile(path);
@@ -85,13 +90,11 @@ bool PicturePreviewPane::showGif(const QString &path)
     if (gif->GetEmpty() || gif->Width() <= 0 || gif->Height() <= 0)
         return false;
     const QSize size(gif->Width(), gif->Height());
-    // An animation is composed on bitmaps of the whole screen: a screen
-    // larger than any picture the program loads shows its first frame still,
-    // drawn straight into the pane.
-    try {
-        CheckPicturePixels(size);
-    } catch (const std::exception &) {
-        gif->SetRenderOptions(gif->RenderOptions() & TGIFRenderOptions(~roAnimate));
+    // An animation is composed at the size of its logical screen, which a
+    // file of a few bytes can set to 65535 × 65535.
+    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+        size_->setText(sizeLine(size));
+        return true;
     }
     const QSize shown = size.width() <= PictureBox().width() && size.height() <= PictureBox().height()
                             ? size

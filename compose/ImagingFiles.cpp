@@ -2,6 +2,7 @@
 
 #include "gif/GifFilterReader.h"
 #include "platform/Error.h"
+#include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
 #include <QFile>
@@ -25,6 +26,19 @@ TIOParamsVals ReadGif(const QString &path, int index, bool paramsOnly, QImage &b
     progress.cancel = &failed;
     TIOParamsVals params;
     params.SetImageIndex(index);
+    if (!paramsOnly) {
+        // The frame's size comes from a header pass first: a small file can
+        // declare a frame of hundreds of megapixels that decodes to gigabytes.
+        ReadGifStream(file, bitmap, count, true, mask, true, progress, params);
+        if (failed)
+            throw QxError(InvalidGif());
+        if (index >= 0 && index < count)
+            CheckPicturePixels(QSize(params.ImageWidth, params.ImageHeight));
+        if (!file.seek(0))
+            throw QxError(file.errorString());
+        params = TIOParamsVals();
+        params.SetImageIndex(index);
+    }
     ReadGifStream(file, bitmap, count, paramsOnly, mask, paramsOnly, progress, params);
     if (failed)
         throw QxError(InvalidGif());

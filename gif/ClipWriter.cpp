@@ -294,7 +294,12 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
         version.replace(3, 3, "89a");
 
     auto write = [&](const QByteArray &bytes) {
-        if (device.write(bytes) != bytes.size())
+        // A disk that fills part-way gives a short count and no error; the
+        // write of the rest then fails with the system's reason.
+        qint64 done = 0, got = 0;
+        while (done < bytes.size() && (got = device.write(bytes.constData() + done, bytes.size() - done)) > 0)
+            done += got;
+        if (done != bytes.size())
             throw QxError(QStringLiteral("文件保存失败!\r\n") + (where.isEmpty() ? QString() : where + "\r\n")
                           + device.errorString());
     };

@@ -20,7 +20,14 @@ void WriteFileAtomically(const QString &path, const std::function<void(const TFi
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         fail(path, file.errorString());
     produce([&](const char *data, qint64 size) {
-        if (file.write(data, size) != size)
+        // A disk that fills part-way gives a short count and no error; the
+        // write of the rest then fails with the system's reason.
+        qint64 got = 0;
+        while (size > 0 && (got = file.write(data, size)) > 0) {
+            data += got;
+            size -= got;
+        }
+        if (size > 0)
             fail(path, file.errorString());
     });
     if (times) {

@@ -153,7 +153,6 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
         throw QxError(QStringLiteral("文件不存在") + gifFile);
     const QString partial = partialName(videoFile);
     CheckOutputIsNotSource(gifFile, videoFile, partial);
-    DeleteFileChecked(videoFile, true);
     DeleteFileChecked(partial, true);
     try {
         Tf_gif2video form;
@@ -166,7 +165,8 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
         DeleteFileChecked(partial, false);
         throw;
     }
-    if (!QFile::rename(partial, videoFile)) {
+    // The file it replaces goes only now that the new one is whole.
+    if (!DeleteFileChecked(videoFile, false) || !QFile::rename(partial, videoFile)) {
         DeleteFileChecked(partial, false);
         throw QxError(QStringLiteral("文件改名失败\r\n") + videoFile);
     }

@@ -179,7 +179,6 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
     const QString partial =
         GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
     CheckOutputIsNotSource(videoFile, gifFile, partial);
-    DeleteFileChecked(gifFile, true);
     if (framesPerSecond < 0)
         framesPerSecond = 0;
     DeleteFileChecked(partial, true);
@@ -197,7 +196,8 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
         DeleteFileChecked(partial, false);
         throw;
     }
-    if (!QFile::rename(partial, gifFile)) {
+    // The file it replaces goes only now that the new one is whole.
+    if (!DeleteFileChecked(gifFile, false) || !QFile::rename(partial, gifFile)) {
         DeleteFileChecked(partial, false);
         throw QxError(QStringLiteral("文件改名失败\r\n") + gifFile);
     }

@@ -123,9 +123,54 @@ TEST(PicturePreviewPane, AGiantScreenOfTinyFramesIsNotAnimated)
     TempDir dir;
     PicturePreviewPane pane;
     pane.showFile(dir.write("giant.gif", gif));
-    ASSERT_NE(pane.animation(), nullptr);
-    EXPECT_TRUE(pane.animation()->Painters.isEmpty());
-    EXPECT_TRUE(pane.animation()->ComposedBitmap.isNull());
+    EXPECT_TRUE(!pane.animation() || pane.animation()->Painters.isEmpty());
     EXPECT_EQ(pane.sizeText(), QStringLiteral("15000 × 14000 像素"));
-    EXPECT_EQ(pane.shownImage().size(), QSize(200, 186));
+    EXPECT_TRUE(pane.shownImage().isNull());
+}
+
+TEST(PicturePreviewPane, AGifDeclaringAGiantPictureShowsOnlyItsSize)
+{
+    // 16384 × 16000 pixels declared by 66 KB: refused from the header, as
+    // the picture readers do, instead of decoded while the dialog waits.
+    QByteArray gif("GIF89a", 6);
+    const auto word = [&](int v) {
+        gif += char(v & 0xFF);
+        gif += char(v >> 8);
+    };
+    word(16384);
+    word(16000);
+    gif += QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\xFF');
+    gif += ',';
+    word(0);
+    word(0);
+    word(16384);
+    word(16000);
+    gif += char(0);
+    gif += char(8);
+    for (int i = 0; i < 260; ++i)
+        gif += char(255) + QByteArray(255, '\0');
+    gif += QByteArray("\x00;", 2);
+    TempDir dir;
+    PicturePreviewPane pane;
+    pane.showFile(dir.write("giant.gif", gif));
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("16384 × 16000 像素"));
+    EXPECT_TRUE(pane.shownImage().isNull());
+}
+
+TEST(PicturePreviewPane, AnAnimationOnAGiantScreenShowsOnlyItsSize)
+{
+    // Two 1 × 1 frames on a 65535 × 65535 screen: the animation would be
+    // composed at the screen's size, 17 GB for a file of 60 bytes.
+    QByteArray gif("GIF89a\xFF\xFF\xFF\xFF\x80\x00\x00\xFF\x00\x00\x00\xFF\x00", 19);
+    for (int i = 0; i < 2; ++i)
+        gif += QByteArray("\x21\xF9\x04\x00\x0A\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00"
+                          "\x02\x02\x44\x01\x00",
+                          23);
+    gif += ';';
+    TempDir dir;
+    PicturePreviewPane pane;
+    pane.showFile(dir.write("screen.gif", gif));
+    EXPECT_EQ(pane.sizeText(), QStringLiteral("65535 × 65535 像素"));
+    EXPECT_TRUE(pane.shownImage().isNull());
 }

@@ -382,3 +382,33 @@ TEST(BadPictureFiles, AGarbageThumbnailIsNotKeptAsAPicture)
 }
 
 } // namespace
+
+TEST(BadPictureFiles, AGifOfTooManyPixelsIsRefusedBeforeDecoding)
+{
+    // 16384 × 16000 pixels (262 megapixels) from 64 KB: a header, one frame
+    // and sub-blocks of junk codes the frame's size check counts as data.
+    QByteArray gif("GIF89a", 6);
+    const auto word = [&](int v) { gif += char(v & 0xFF); gif += char(v >> 8); };
+    word(16384);
+    word(16000);
+    gif += QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\xFF');
+    gif += ',';
+    word(0);
+    word(0);
+    word(16384);
+    word(16000);
+    gif += char(0);
+    gif += char(8);
+    for (int i = 0; i < 260; ++i)
+        gif += char(255) + QByteArray(255, '\0');
+    gif += QByteArray("\x00;", 2);
+    TempDir dir;
+    const QString path = dir.write("bomb.gif", gif);
+    QImage bitmap;
+    const QString error = ErrorOf([&] { LoadPictureFile(path, bitmap); });
+    EXPECT_TRUE(error.startsWith(QStringLiteral("文件不是合法的图像文件!"))) << error.toStdString();
+    EXPECT_TRUE(error.contains("16384")) << error.toStdString();
+    EXPECT_TRUE(error.endsWith("\r\n" + path)) << error.toStdString();
+    EXPECT_TRUE(bitmap.isNull());
+    EXPECT_EQ(GetPictureSize(path), QSize(16384, 16000));
+}

@@ -2,6 +2,7 @@
 
 #include "gif/ClipFrameList.h"
 #include "gif/ClipTestFrames.h"
+#include "gif/GifPicture.h"
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
@@ -12,7 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <functional>
 #include <thread>
+
+#include <sys/resource.h>
 
 using namespace cliptest;
 
@@ -402,6 +408,38 @@ TEST(ClipWriter, AShortWriteRaises)
     const QString missing = dir.file("no/such/folder/clip.gif");
     const QString error = ErrorOf([&] { view.MIO().SaveToFile(missing); });
     EXPECT_TRUE(error.startsWith(QStringLiteral("文件保存失败!\r\n") + missing)) << error.toStdString();
+}
+
+TEST(ClipWriter, AFileThatStopsGrowingNamesTheSystemsReason)
+{
+    // The disk fills part-way through a write: the write comes back short
+    // without an error of its own, and the message must still say why.
+    TImgMView view;
+    Fill(view, {Photo(64, 48, 1), Photo(64, 48, 2)}, 1);
+    TGIFPicture picture;
+    picture.AppendFrame(Photo(64, 48, 3));
+    TempDir dir;
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> save;
+    } writers[] = {
+        {"clip.gif", [&](const QString &path) { view.MIO().SaveToFile(path); }},
+        {"picture.gif", [&](const QString &path) { picture.SaveToFile(path); }},
+    };
+    for (const auto &writer : writers) {
+        const QString path = dir.file(writer.name);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const QString error = ErrorOf([&] { writer.save(path); });
+        setrlimit(RLIMIT_FSIZE, &saved);
+        EXPECT_TRUE(error.startsWith(QStringLiteral("文件保存失败!\r\n") + path)) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QString::fromLocal8Bit(strerror(EFBIG)))) << error.toStdString();
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList()) << writer.name;
+    }
 }
 
 TEST(ClipWriter, CommentLinesThatWouldEndTheBlockAreLeftOut)

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <thread>
 
@@ -164,6 +165,32 @@ TEST_F(GifFilesTest, AFileThatIsNoGifGivesTheReadersMessageAndNoVideo)
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("bad.mp4")));
     EXPECT_FALSE(QFile::exists(dir.file("bad.partial.mp4")));
+}
+
+TEST_F(GifFilesTest, AFailedConversionKeepsTheFileItWouldHaveReplaced)
+{
+    const QString badGif = dir.write("bad.gif", "GIF89a\x10\x00");
+    const QString badVideo = dir.write("bad.mp4", "not a video");
+    const struct {
+        const char *output;
+        std::function<void(const QString &)> convert;
+    } cases[] = {
+        {"old.mp4", [&](const QString &out) { GifToVideo(badGif, out); }},
+        {"old.gif", [&](const QString &out) { VideoToGif(badVideo, out, 10, 0, 1); }},
+    };
+    for (const auto &c : cases) {
+        const QString output = dir.write(c.output, "the user's file");
+        QString message;
+        try {
+            c.convert(output);
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_FALSE(message.isEmpty()) << c.output;
+        QFile kept(output);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << c.output;
+        EXPECT_EQ(kept.readAll(), "the user's file") << c.output;
+    }
 }
 
 TEST_F(GifFilesTest, ANamedPipeIsRefusedWithoutWaitingForAWriter)

@@ -3,6 +3,7 @@
 
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
+#include "support/Fifo.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -253,6 +254,47 @@ TEST_F(EffectClipsTest, ClipsTooShortOrDamagedAreMadeAgain)
     for (const QString &picture : pictures)
         EXPECT_EQ(GetPictureFrameCount(ClipCacheName(form->WorkFolder, picture)), 6);
     EXPECT_EQ(handed.size(), size_t(3 * 6 + 1));
+}
+
+TEST_F(EffectClipsTest, AClipCutShortInsideItsLastFrameIsMadeAgain)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(0);
+    TestDialogs().questionAnswers = {false};
+    TestDialogs().saveAnswers = {dir.file("out/first.mp4")};
+    convert();
+    const QString clip = ClipCacheName(form->WorkFolder, pictures[0]);
+    const qint64 full = QFileInfo(clip).size();
+    // Still four frames, but the last one lost its bottom rows.
+    ASSERT_TRUE(QFile::resize(clip, full - 300));
+    ASSERT_EQ(GetPictureFrameCount(clip), 4);
+    ASSERT_FALSE(giflibFrames(clip));
+
+    TestDialogs().reset();
+    TestDialogs().questionAnswers = {false};
+    TestDialogs().saveAnswers = {dir.file("out/second.mp4")};
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const std::optional<QList<QSize>> frames = giflibFrames(clip);
+    ASSERT_TRUE(frames);
+    EXPECT_EQ(frames->size(), 4);
+}
+
+TEST_F(EffectClipsTest, ANamedPipeInAClipsPlaceIsReplacedWithoutWaiting)
+{
+    QDir().mkpath(clipFolder());
+    const QString clip = ClipCacheName(form->WorkFolder, pictures[0]);
+    FifoGuard fifo(clip);
+    ASSERT_TRUE(fifo.created());
+    form->e_count->setValue(4);
+    form->e_count0->setValue(0);
+    TestDialogs().questionAnswers = {false};
+    TestDialogs().saveAnswers = {dir.file("out/pipe.mp4")};
+    convert();
+    EXPECT_FALSE(fifo.released());
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_TRUE(QFileInfo(clip).isFile());
+    EXPECT_EQ(GetPictureFrameCount(clip), 4);
 }
 
 TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
