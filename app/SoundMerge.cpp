@@ -14,6 +14,7 @@
 #include "compose/LrcFinder.h"
 #include "compose/LyricsMerge.h"
 #include "platform/DialogService.h"
+#include "platform/SaveFile.h"
 #include "platform/Error.h"
 
 #include <QAction>
@@ -52,9 +53,7 @@ void removeIfThere(const QString &path)
 // Puts a finished file in place of the target (an existing one is replaced).
 bool moveOver(const QString &from, const QString &to)
 {
-    if (GetPathKind(to) == 1 && !DeleteFileChecked(to, false))
-        return false;
-    return QFile::rename(from, to);
+    return ReplaceFileWith(to, from);
 }
 
 } // namespace

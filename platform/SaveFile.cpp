@@ -2,7 +2,10 @@
 
 #include "platform/Error.h"
 
+#include <QFile>
 #include <QSaveFile>
+
+#include <cstdio>
 
 namespace {
 [[noreturn]] void fail(const QString &path, const QString &reason)
@@ -43,4 +46,11 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFi
 {
     WriteFileAtomically(
         path, [&](const TFileSink &sink) { sink(bytes.constData(), bytes.size()); }, times);
+}
+
+bool ReplaceFileWith(const QString &target, const QString &from)
+{
+    // rename(2) swaps the name over atomically; QFile::rename refuses an
+    // existing target, which would need a deletion first.
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(target).constData()) == 0;
 }

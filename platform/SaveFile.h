@@ -28,3 +28,9 @@ void WriteFileAtomically(const QString &path, const std::function<void(const TFi
                          const TFileTimes *times = nullptr);
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFileTimes *times = nullptr);
+
+// Puts the finished file `from` in the place of `target` in one step (an
+// existing target is replaced, never deleted first), so a crash in between
+// leaves either the old file or the new one. False, with both left as they
+// were, when it cannot (a folder in the target's place, another file system).
+bool ReplaceFileWith(const QString &target, const QString &from);

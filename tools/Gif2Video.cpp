@@ -9,6 +9,7 @@
 #include "common/Paths.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -166,7 +167,7 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
         throw;
     }
     // The file it replaces goes only now that the new one is whole.
-    if (!DeleteFileChecked(videoFile, false) || !QFile::rename(partial, videoFile)) {
+    if (!ReplaceFileWith(videoFile, partial)) {
         DeleteFileChecked(partial, false);
         throw QxError(QStringLiteral("文件改名失败\r\n") + videoFile);
     }

@@ -12,6 +12,7 @@
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -197,7 +198,7 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
         throw;
     }
     // The file it replaces goes only now that the new one is whole.
-    if (!DeleteFileChecked(gifFile, false) || !QFile::rename(partial, gifFile)) {
+    if (!ReplaceFileWith(gifFile, partial)) {
         DeleteFileChecked(partial, false);
         throw QxError(QStringLiteral("文件改名失败\r\n") + gifFile);
     }

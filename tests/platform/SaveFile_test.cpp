@@ -1,0 +1,44 @@
+#include "support/TempDir.h"
+
+#include "platform/SaveFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+TEST(ReplaceFileWith, PutsTheNewFileInPlaceOfTheOldOne)
+{
+    TempDir dir;
+    const QString target = dir.write("out.mp3", "old");
+    const QString finished = dir.write("out.partial.mp3", "new");
+    ASSERT_TRUE(ReplaceFileWith(target, finished));
+    EXPECT_EQ(readAll(target), "new");
+    EXPECT_FALSE(QFile::exists(finished));
+
+    // Also where there was nothing yet.
+    const QString fresh = dir.file("fresh.mp3");
+    ASSERT_TRUE(ReplaceFileWith(fresh, dir.write("fresh.partial.mp3", "first")));
+    EXPECT_EQ(readAll(fresh), "first");
+}
+
+TEST(ReplaceFileWith, AFolderInTheTargetsPlaceKeepsBoth)
+{
+    TempDir dir;
+    ASSERT_TRUE(QDir().mkpath(dir.file("out.gif/inside")));
+    const QString finished = dir.write("out.partial.gif", "new");
+    EXPECT_FALSE(ReplaceFileWith(dir.file("out.gif"), finished));
+    EXPECT_EQ(readAll(finished), "new");
+    EXPECT_TRUE(QFileInfo(dir.file("out.gif/inside")).isDir());
+}
+
+} // namespace
