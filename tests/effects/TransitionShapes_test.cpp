@@ -3,26 +3,14 @@
 #include "common/Random.h"
 #include "effects/EffectTable.h"
 
+#include "TaggedPictures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <functional>
 
 namespace {
-
-constexpr uint32_t kOld = 0x01000000;
-constexpr uint32_t kNew = 0x02000000;
-
-TWorkBitmap Picture(int w, int h, uint32_t tag)
-{
-    TWorkBitmap bitmap(w, h);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(bitmap.Pixels.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = tag | uint32_t(y * w + x);
-    }
-    return bitmap;
-}
 
 struct Frame {
     int w = 0, h = 0;

@@ -3,26 +3,13 @@
 // tags the picture (1 old, 2 new) and the low 24 bits hold the pixel's place.
 #include "effects/EffectTable.h"
 #include "StyleLists.h"
+#include "TaggedPictures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t kOld = 0x01000000;
-constexpr uint32_t kNew = 0x02000000;
-
-TWorkBitmap Picture(int w, int h, uint32_t tag)
-{
-    TWorkBitmap bitmap(w, h);
-    for (int y = 0; y < h; ++y) {
-        auto *row = reinterpret_cast<uint32_t *>(bitmap.Pixels.scanLine(y));
-        for (int x = 0; x < w; ++x)
-            row[x] = tag | uint32_t(y * w + x);
-    }
-    return bitmap;
-}
 
 struct Frame {
     TWorkBitmap display;
