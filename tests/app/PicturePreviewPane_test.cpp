@@ -5,6 +5,7 @@
 #include "gif/GifPicture.h"
 #include "platform/FilePreview.h"
 #include "platform/Folders.h"
+#include "support/GiantGif.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -132,24 +133,7 @@ TEST(PicturePreviewPane, AGifDeclaringAGiantPictureShowsOnlyItsSize)
 {
     // 16384 × 16000 pixels declared by 66 KB: refused from the header, as
     // the picture readers do, instead of decoded while the dialog waits.
-    QByteArray gif("GIF89a", 6);
-    const auto word = [&](int v) {
-        gif += char(v & 0xFF);
-        gif += char(v >> 8);
-    };
-    word(16384);
-    word(16000);
-    gif += QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\xFF');
-    gif += ',';
-    word(0);
-    word(0);
-    word(16384);
-    word(16000);
-    gif += char(0);
-    gif += char(8);
-    for (int i = 0; i < 260; ++i)
-        gif += char(255) + QByteArray(255, '\0');
-    gif += QByteArray("\x00;", 2);
+    const QByteArray gif = GiantGifBytes(16384, 16000);
     TempDir dir;
     PicturePreviewPane pane;
     pane.showFile(dir.write("giant.gif", gif));

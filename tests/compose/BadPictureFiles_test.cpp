@@ -9,6 +9,7 @@
 #include "platform/ExifMetadata.h"
 #include "support/ErrorOf.h"
 #include "support/Fifo.h"
+#include "support/GiantGif.h"
 #include "support/RandomBytes.h"
 #include "support/TempDir.h"
 
@@ -385,23 +386,8 @@ TEST(BadPictureFiles, AGarbageThumbnailIsNotKeptAsAPicture)
 
 TEST(BadPictureFiles, AGifOfTooManyPixelsIsRefusedBeforeDecoding)
 {
-    // 16384 × 16000 pixels (262 megapixels) from 64 KB: a header, one frame
-    // and sub-blocks of junk codes the frame's size check counts as data.
-    QByteArray gif("GIF89a", 6);
-    const auto word = [&](int v) { gif += char(v & 0xFF); gif += char(v >> 8); };
-    word(16384);
-    word(16000);
-    gif += QByteArray("\x80\x00\x00", 3) + QByteArray(6, '\xFF');
-    gif += ',';
-    word(0);
-    word(0);
-    word(16384);
-    word(16000);
-    gif += char(0);
-    gif += char(8);
-    for (int i = 0; i < 260; ++i)
-        gif += char(255) + QByteArray(255, '\0');
-    gif += QByteArray("\x00;", 2);
+    // 16384 × 16000 pixels (262 megapixels) from 66 KB.
+    const QByteArray gif = GiantGifBytes(16384, 16000);
     TempDir dir;
     const QString path = dir.write("bomb.gif", gif);
     QImage bitmap;
