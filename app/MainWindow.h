@@ -127,6 +127,9 @@ public:
     TFFEncoder::TProgressEvent SavedOnProgress;
     // Makes FFEncoder and FIA when the engine is loaded; false when it is not.
     bool EnsureEncoder();
+    // The same, installing the engine first when it is not loaded; raises
+    // "ffmpeg初始化失败!" with the loader's error when it still cannot.
+    void RequireEncoder();
 
     // The slideshow conversion (SlideshowConversion.cpp).
     TSlideshowRun Run;

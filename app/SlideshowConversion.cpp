@@ -119,6 +119,16 @@ bool TForm1::EnsureEncoder()
     return true;
 }
 
+void TForm1::RequireEncoder()
+{
+    if (EnsureEncoder())
+        return;
+    if (InstallEngine)
+        InstallEngine();
+    if (!EnsureEncoder())
+        throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
+}
+
 void TForm1::EnableInterface(bool enabled)
 {
     pgc1->setEnabled(enabled);
@@ -178,12 +188,7 @@ void TForm1::startConversion()
     SaveMainSettings();
     if (Run.StopClicked)
         return;
-    if (!EnsureEncoder()) {
-        if (InstallEngine)
-            InstallEngine();
-        if (!EnsureEncoder())
-            throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
-    }
+    RequireEncoder();
     FFEncoder->OnTerminate = nullptr;
     MaskBitmap = QImage();
     LyricLines.clear();

@@ -120,12 +120,7 @@ void TForm1::mergeSoundList(int kindValue)
         ShowMessageBox(QStringLiteral("正在转换,请等当前转换结束后再合成!"));
         return;
     }
-    if (!EnsureEncoder()) {
-        if (InstallEngine)
-            InstallEngine();
-        if (!EnsureEncoder())
-            throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
-    }
+    RequireEncoder();
 
     RunScope running(*this);
     b_do->setEnabled(false);
