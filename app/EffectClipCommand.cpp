@@ -6,6 +6,7 @@
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
 
+#include "common/DialogFolders.h"
 #include "common/MessagePump.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
@@ -24,7 +25,7 @@ void TForm1::N10Click()
     if (BitmapListBox->count() == 0 || BitmapListBox->currentRow() < 0)
         return;
     const QString picture = BitmapListBox->currentItem()->text();
-    const QString file = Dialogs().saveFile(SavePictureDialog1);
+    const QString file = SaveFileRemembered(SavePictureDialog1, SettingsPath());
     if (file.isEmpty())
         return;
     // The frame size a conversion of this list would use.

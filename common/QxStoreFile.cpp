@@ -105,7 +105,8 @@ bool TQxStoreFile::NeedsWrite(const QString &path) const
         if (size != StoredLength())
             return true;
         const QString iniPath = GetPathFolder(path) + QLatin1String(StoreVersionFileName);
-        if (!QFileInfo::exists(iniPath))
+        qint64 iniSize = 0;
+        if (!IsRegularFileEntry(iniPath, iniSize))
             return true;
         const QString recorded = TrimBlanks(ReadStoreVersion(iniPath, dataFile_));
         if (recorded.isEmpty() || PadStoreVersion(recorded) < PadStoreVersion(SoftVer))
@@ -136,8 +137,9 @@ void TQxStoreFile::WriteOut(const QString &path) const
         });
     });
 
-    WriteStoreRecord(folder + QLatin1String(StoreVersionFileName), dataFile_, PadStoreVersion(SoftVer),
-                     ChecksumText(checksum.Value()));
+    const QString iniPath = folder + QLatin1String(StoreVersionFileName);
+    removeNonRegularEntry(iniPath);
+    WriteStoreRecord(iniPath, dataFile_, PadStoreVersion(SoftVer), ChecksumText(checksum.Value()));
     pumpInGuiThread();
 }
 

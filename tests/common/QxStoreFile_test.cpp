@@ -1,5 +1,6 @@
 #include "StoredDataMaker.h"
 #include "support/ErrorOf.h"
+#include "support/Fifo.h"
 #include "support/TempDir.h"
 
 #include "common/FileChecksum.h"
@@ -228,6 +229,28 @@ TEST_F(StoreFolder, ALibraryOfTheRightSizeButOtherBytesNeedsWriting)
     // A version file from before checksums were recorded: written once more.
     temp.write("engine/QxStoreFile.ini", "[libx.so.1]\r\nver=00000001\r\n");
     EXPECT_TRUE(store.NeedsWrite(target));
+}
+
+// The version file is the engine folder's own too: a link or a pipe in its
+// place is replaced, never written through or waited on.
+TEST_F(StoreFolder, ALinkOrPipeInTheVersionFilesPlaceIsReplacedNeverFollowed)
+{
+    const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(file), "00000001");
+    const QString text = temp.write("notes.txt", "[libx.so.1]\r\nver=00000001\r\nuser's own text\r\n");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::link(text, ini));
+    store.WriteOut(target);
+    EXPECT_EQ(readAll(text), QByteArray("[libx.so.1]\r\nver=00000001\r\nuser's own text\r\n"));
+    EXPECT_FALSE(QFileInfo(ini).isSymLink());
+    EXPECT_EQ(ReadStoreVersion(ini, "libx.so.1"), "00000001");
+
+    QFile::remove(ini);
+    FifoGuard pipe(ini);
+    ASSERT_TRUE(pipe.created());
+    EXPECT_TRUE(store.NeedsWrite(target));
+    store.WriteOut(target);
+    EXPECT_FALSE(pipe.released());
+    EXPECT_FALSE(store.NeedsWrite(target));
 }
 
 } // namespace

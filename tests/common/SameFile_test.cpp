@@ -27,12 +27,19 @@ TEST(SameFile, ResolvedPathsAndInodesAreCompared)
         {dir.file("sub/../a.mp3"), true},
         {dir.file("sub/link.mp3"), true},
         {dir.file("hard.mp3"), true},
+        {dir.file("./a.mp3"), true},
+        {dir.file("sub//..//a.mp3"), true},
+        {QStringLiteral("./sub/link.mp3"), true}, // relative to the working folder
+        {QStringLiteral("a.mp3"), true},
         {b, false},
         {dir.file("A.mp3"), false},
         {QString(), false},
     };
+    const QString savedFolder = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
     for (const auto &c : cases)
         EXPECT_EQ(IsSameFile(a, c.other), c.same) << c.other.toStdString();
+    QDir::setCurrent(savedFolder);
     // Files not there yet: their resolved paths.
     EXPECT_TRUE(IsSameFile(dir.file("new.mp4"), dir.file("sub/../new.mp4")));
     EXPECT_FALSE(IsSameFile(dir.file("new.mp4"), dir.file("other.mp4")));

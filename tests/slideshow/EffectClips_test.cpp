@@ -380,6 +380,9 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
         error = ExceptionMessage(e);
     }
     EXPECT_TRUE(error.contains(dir.file("nowhere/clip.gif"))) << error.toStdString();
+    // The dialog opened where the last clip was saved.
+    ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
+    EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, dir.file("menu/"));
     EXPECT_FALSE(QFile::exists(dir.file("nowhere/clip.gif")));
     EXPECT_TRUE(TestDialogs().messages.isEmpty());
     EXPECT_TRUE(form->BitmapListBox->isEnabled());

@@ -10,6 +10,7 @@
 #include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
+#include "app/CacheNames.h"
 #include "app/MainWindow.h"
 #include "app/RadioGroup.h"
 #include "common/StopFlag.h"
@@ -101,6 +102,17 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
              const QString b = MakeSound(dir.file("b.mp3"), 1);
              f.lb_sound->addItems({a, b});
              return b;
+         }, same},
+        {"the cached merge of the sounds", [&](TForm1 &f) {
+             const QStringList merged = {MakeSound(dir.file("c.mp3"), 1), MakeSound(dir.file("d.mp3"), 1)};
+             f.lb_sound->addItems(merged);
+             // A first run leaves the merge in the cache.
+             TestDialogs().saveAnswers.push_back(dir.file("first.mp4"));
+             TestDialogs().questionAnswers = {true, true};
+             convert();
+             EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("生成完毕!")});
+             TestDialogs().reset();
+             return SoundCacheName(f.WorkFolder, merged);
          }, same},
         {"a picture", [&](TForm1 &) { return green; }, same},
         {"the mask", [&](TForm1 &f) {
