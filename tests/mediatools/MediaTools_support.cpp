@@ -1,8 +1,5 @@
 #include "MediaTools_support.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -17,28 +14,6 @@ QString MakeVideo(const QString &path, double seconds, int width, int height, in
     args << "-c:v" << "mpeg4" << "-q:v" << "2" << path;
     RunTool("ffmpeg", args);
     return path;
-}
-
-ProbedMedia ProbeMediaFile(const QString &path)
-{
-    ProbedMedia p;
-    const QByteArray json =
-        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    p.duration = root["format"].toObject()["duration"].toString().toDouble();
-    for (const QJsonValue &v : root["streams"].toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s["codec_type"].toString() == "video") {
-            p.videoCodec = s["codec_name"].toString();
-            p.width = s["width"].toInt();
-            p.height = s["height"].toInt();
-            p.frameRate = ProbedRatio(s["avg_frame_rate"].toString());
-        } else if (s["codec_type"].toString() == "audio") {
-            p.audioCodec = s["codec_name"].toString();
-            p.sampleRate = s["sample_rate"].toString().toInt();
-        }
-    }
-    return p;
 }
 
 std::vector<double> FrameTimes(const QString &path)

@@ -15,15 +15,6 @@
 // testsrc2 video (with a sine when withAudio).
 QString MakeVideo(const QString &path, double seconds, int width, int height, int rate, bool withAudio);
 
-struct ProbedMedia {
-    bool ok = false;
-    double duration = -1; // seconds
-    QString videoCodec, audioCodec;
-    int width = 0, height = 0, sampleRate = 0;
-    double frameRate = 0;
-};
-ProbedMedia ProbeMediaFile(const QString &path);
-
 // Every video frame's presentation time in seconds, in order.
 std::vector<double> FrameTimes(const QString &path);
 

@@ -21,9 +21,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -43,31 +40,10 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-struct Probed {
-    bool ok = false;
-    double duration = -1;
-    double audioDuration = -1;
-    QString videoCodec, audioCodec;
-    double frameRate = 0;
-};
-
-Probed probe(const QString &path)
+// ffprobe's facts, with MPEG-1 layer II sound told from layer III.
+ProbedMedia probe(const QString &path)
 {
-    Probed p;
-    const QByteArray json =
-        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
-    const QJsonObject root = QJsonDocument::fromJson(json).object();
-    p.duration = root["format"].toObject()["duration"].toString().toDouble();
-    for (const QJsonValue &v : root["streams"].toArray()) {
-        const QJsonObject s = v.toObject();
-        if (s["codec_type"].toString() == "video") {
-            p.videoCodec = s["codec_name"].toString();
-            p.frameRate = ProbedRatio(s["r_frame_rate"].toString());
-        } else if (s["codec_type"].toString() == "audio") {
-            p.audioCodec = s["codec_name"].toString();
-            p.audioDuration = s["duration"].toString().toDouble();
-        }
-    }
+    ProbedMedia p = ProbeMediaFile(path);
     // MP4 files tag MPEG-1 layer II and III audio alike and ffprobe names
     // both "mp3"; the first frame header tells them apart.
     if (p.audioCodec == "mp3") {
@@ -149,11 +125,11 @@ TEST_F(SlideshowTest, ThreePicturesWithoutSoundShowOneTwoThreeOne)
     EXPECT_TRUE(TestDialogs().questions.isEmpty());
     EXPECT_EQ(form->Panel1->text(), "生成完毕,保存到" + path);
 
-    const Probed p = probe(path);
+    const ProbedMedia p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
     EXPECT_TRUE(p.audioCodec.isEmpty());
-    EXPECT_DOUBLE_EQ(p.frameRate, 15.0);
+    EXPECT_DOUBLE_EQ(p.baseFrameRate, 15.0);
 
     // Four slots of 400 ms at 15 frames per second: six frames each of
     // pictures 1, 2, 3 and 1 again, then the stream ends.
@@ -183,7 +159,7 @@ TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
     const QString cache = SoundCacheName(form->WorkFolder, {a, b});
     EXPECT_TRUE(cache.startsWith(dir.path() + "program/temp/mp3/"));
-    const Probed merged = probe(cache);
+    const ProbedMedia merged = probe(cache);
     ASSERT_TRUE(merged.ok);
     EXPECT_EQ(merged.audioCodec, "mp3");
     EXPECT_NEAR(merged.duration, 2.2, 0.15);
@@ -197,7 +173,7 @@ TEST_F(SlideshowTest, TwoSoundFilesAreMergedWithTheirLyrics)
     EXPECT_EQ(lrcText, "[000:00.00]a\r\n[000:01.70]second song\r\n");
     EXPECT_FALSE(form->LyricLines.isEmpty());
 
-    const Probed p = probe(path);
+    const ProbedMedia p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
     EXPECT_EQ(p.audioCodec, "mp2");
@@ -243,7 +219,7 @@ TEST_F(SlideshowTest, EveryOutputExtensionGivesAFileFfprobeAccepts)
         ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
         EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, first ? QDir::homePath() : dir.file("out/")) << c.name;
         first = false;
-        const Probed p = probe(path);
+        const ProbedMedia p = probe(path);
         EXPECT_TRUE(p.ok) << c.name;
         EXPECT_EQ(p.videoCodec, c.video) << c.name;
         EXPECT_EQ(p.audioCodec, c.audio) << c.name;
@@ -317,7 +293,7 @@ TEST_F(SlideshowTest, AStopDuringEncodingReportsOnceAndLeavesAPlayableFile)
     convert();
     EXPECT_EQ(TestDialogs().messages, (QStringList{"操作中断!", "生成完毕!"}));
     EXPECT_LT(served, 21);
-    const Probed p = probe(path);
+    const ProbedMedia p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
     EXPECT_GE(DecodeFrames(path, W, H).size(), 4u);
@@ -365,7 +341,7 @@ TEST_F(SlideshowTest, AWindowClosedDuringEncodingStopsTheRunAndClosesAfterItsRep
     EXPECT_EQ(TestDialogs().messages, (QStringList{"操作中断!", "生成完毕!"}));
     EXPECT_LT(served, 21);
     EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }, 10000));
-    const Probed p = probe(path);
+    const ProbedMedia p = probe(path);
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.videoCodec, "mpeg4");
 }

@@ -1,5 +1,8 @@
 #include "ToolRun.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -48,4 +51,28 @@ QString MakeSound(const QString &path, double seconds, int frequency)
                        QStringLiteral("sine=frequency=%1:sample_rate=44100:duration=%2").arg(frequency).arg(seconds),
                        "-ac", "1", path});
     return path;
+}
+
+ProbedMedia ProbeMediaFile(const QString &path)
+{
+    ProbedMedia p;
+    const QByteArray json =
+        RunTool("ffprobe", {"-v", "error", "-print_format", "json", "-show_format", "-show_streams", path}, &p.ok);
+    const QJsonObject root = QJsonDocument::fromJson(json).object();
+    p.duration = root["format"].toObject()["duration"].toString().toDouble();
+    for (const QJsonValue &v : root["streams"].toArray()) {
+        const QJsonObject s = v.toObject();
+        if (s["codec_type"].toString() == "video") {
+            p.videoCodec = s["codec_name"].toString();
+            p.width = s["width"].toInt();
+            p.height = s["height"].toInt();
+            p.frameRate = ProbedRatio(s["avg_frame_rate"].toString());
+            p.baseFrameRate = ProbedRatio(s["r_frame_rate"].toString());
+        } else if (s["codec_type"].toString() == "audio") {
+            p.audioCodec = s["codec_name"].toString();
+            p.sampleRate = s["sample_rate"].toString().toInt();
+            p.audioDuration = s["duration"].toString().toDouble();
+        }
+    }
+    return p;
 }

@@ -27,3 +27,15 @@ std::vector<QImage> SplitRgbFrames(const QByteArray &raw, int width, int height)
 
 // A mono 44.1 kHz sine of `seconds`, made by ffmpeg; returns `path`.
 QString MakeSound(const QString &path, double seconds, int frequency = 440);
+
+// What ffprobe tells of a media file.
+struct ProbedMedia {
+    bool ok = false;
+    double duration = -1;      // the container's, in seconds
+    double audioDuration = -1; // the audio stream's, in seconds
+    QString videoCodec, audioCodec;
+    int width = 0, height = 0, sampleRate = 0;
+    double frameRate = 0;     // the video's average rate
+    double baseFrameRate = 0; // the video's real base rate
+};
+ProbedMedia ProbeMediaFile(const QString &path);
