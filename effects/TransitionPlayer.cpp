@@ -9,10 +9,14 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 #include <stdexcept>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,11 @@ TCustomTransitionPlayer::TCustomTransitionPlayer(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(100, 100);
+    noticeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (noticeFd_ < 0)
+        throw std::runtime_error("无法创建事件通知");
+    noticeNotifier_ = new QSocketNotifier(noticeFd_, QSocketNotifier::Read, this);
+    connect(noticeNotifier_, &QSocketNotifier::activated, this, [this] { DeliverNotices(); });
 }
 
 TCustomTransitionPlayer::~TCustomTransitionPlayer()
@@ -41,6 +50,8 @@ TCustomTransitionPlayer::~TCustomTransitionPlayer()
     destroying_ = true;
     StopShow();
     StopTicker();
+    delete noticeNotifier_;
+    ::close(noticeFd_);
 }
 
 // ---------------------------------------------------------------- properties
@@ -347,16 +358,7 @@ void TCustomTransitionPlayer::SetPlayPercent(int value)
     RenderShowFrame();
     if (threaded_ && !manual_) {
         // Shown and reported on the GUI thread, unless the show has ended by then.
-        const uint64_t serial = serial_;
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial] {
-                if (serial != serial_ || !isPlaying_)
-                    return;
-                update(displayRect_);
-                DoProgress();
-            },
-            Qt::QueuedConnection);
+        PostNotice({NoticeKind::Progress, serial_, {}});
         return;
     }
     update(displayRect_);
@@ -393,7 +395,7 @@ void TCustomTransitionPlayer::RenderShowFrame()
 void TCustomTransitionPlayer::FinishShow()
 {
     if (OnTickerThread()) {
-        QMetaObject::invokeMethod(this, [this] { FinishShow(); }, Qt::QueuedConnection);
+        PostNotice({NoticeKind::Finish, 0, {}});
         return;
     }
     if (!isPlaying_)
@@ -419,7 +421,7 @@ void TCustomTransitionPlayer::StopShow()
 {
     if (OnTickerThread()) {
         // A handler on the ticker thread asks: the GUI thread does it.
-        QMetaObject::invokeMethod(this, [this] { StopShow(); }, Qt::QueuedConnection);
+        PostNotice({NoticeKind::Stop, 0, {}});
         return;
     }
     if (!isPlaying_ || stopping_)
@@ -504,24 +506,11 @@ void TCustomTransitionPlayer::TickerLoop(uint64_t serial, int periodMs)
             more = StepOnce();
         } catch (const std::exception &e) {
             // Reported on the GUI thread, where the show is stopped too.
-            const std::string message = e.what();
-            QMetaObject::invokeMethod(
-                this,
-                [this, message] {
-                    StopShow();
-                    throw std::runtime_error(message);
-                },
-                Qt::QueuedConnection);
+            PostNotice({NoticeKind::Failed, serial, e.what()});
             return;
         }
         if (!more) {
-            QMetaObject::invokeMethod(
-                this,
-                [this, serial] {
-                    if (serial == serial_)
-                        FinishShow();
-                },
-                Qt::QueuedConnection);
+            PostNotice({NoticeKind::Done, serial, {}});
             return;
         }
         lock.lock();
@@ -529,6 +518,65 @@ void TCustomTransitionPlayer::TickerLoop(uint64_t serial, int periodMs)
         const auto now = clock::now();
         if (next < now)
             next = now; // late ticks are not made up in a burst
+    }
+}
+
+void TCustomTransitionPlayer::PostNotice(Notice notice)
+{
+    {
+        std::lock_guard lock(noticeLock_);
+        notices_.push_back(std::move(notice));
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = write(noticeFd_, &one, sizeof one);
+}
+
+void TCustomTransitionPlayer::DeliverNotices()
+{
+    uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = read(noticeFd_, &count, sizeof count);
+    // In the order posted; any handler may stop the show, start another,
+    // handle events (and so notices) itself or destroy the player.
+    QPointer<TCustomTransitionPlayer> alive(this);
+    while (alive) {
+        Notice notice;
+        {
+            std::lock_guard lock(noticeLock_);
+            if (notices_.empty())
+                return;
+            notice = std::move(notices_.front());
+            notices_.pop_front();
+        }
+        switch (notice.kind) {
+        case NoticeKind::Progress:
+            if (notice.serial == serial_ && isPlaying_) {
+                update(displayRect_);
+                DoProgress();
+            }
+            break;
+        case NoticeKind::Done:
+            if (notice.serial == serial_)
+                FinishShow();
+            break;
+        case NoticeKind::Failed: {
+            if (notice.serial == serial_)
+                StopShow();
+            if (alive) {
+                std::lock_guard lock(noticeLock_);
+                if (!notices_.empty()) { // the rest on the next wake-up
+                    const uint64_t one = 1;
+                    [[maybe_unused]] const ssize_t written = write(noticeFd_, &one, sizeof one);
+                }
+            }
+            throw std::runtime_error(notice.message);
+        }
+        case NoticeKind::Stop:
+            StopShow();
+            break;
+        case NoticeKind::Finish:
+            FinishShow();
+            break;
+        }
     }
 }
 

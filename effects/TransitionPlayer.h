@@ -10,13 +10,16 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 enum TBackgroundMode { bmNone, bmTiled, bmStretched, bmCentered };
 
+class QSocketNotifier;
 class TCustomTransitionPlayer;
 using TNotifyEvent = std::function<void(TCustomTransitionPlayer *sender)>;
 // Picture is the new picture, Screen the frame being drawn (or the old image
@@ -127,6 +130,18 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // What the ticker thread hands to the GUI thread: a queue of its own, with
+    // an event counter that wakes the GUI thread's notifier. No Qt object is
+    // touched from the ticker thread.
+    enum class NoticeKind { Progress, Done, Failed, Stop, Finish };
+    struct Notice {
+        NoticeKind kind;
+        uint64_t serial;
+        std::string message;
+    };
+    void PostNotice(Notice notice);
+    void DeliverNotices();
+
     void PrepareShow();
     void RunShow();
     bool StepOnce();
@@ -182,6 +197,11 @@ private:
     std::mutex tickerMutex_;
     std::condition_variable tickerWake_;
     bool tickerStop_ = false;
+
+    std::mutex noticeLock_;
+    std::deque<Notice> notices_;
+    int noticeFd_ = -1;
+    QSocketNotifier *noticeNotifier_ = nullptr;
 };
 
 // The published form of the player; it adds nothing.
