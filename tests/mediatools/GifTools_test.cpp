@@ -458,45 +458,36 @@ TEST_F(ToolsPageTest, GifToVideoLeavesTheVideoToGifButtonAsItFoundIt)
 {
     const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
     const QString in = gifFile();
-    for (const bool videoChosen : {true, false}) {
+    struct Case {
+        bool videoChosen, readable;
+        const char *output;
+    };
+    const Case cases[] = {{true, true, "ok.mp4"}, {false, true, "g.mp4"}, {true, false, "bad.mp4"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.videoChosen ? "video chosen, " : "no video, ") +
+                     (c.readable ? "converted" : "failed"));
         TestDialogs().reset();
-        if (videoChosen) {
+        if (c.videoChosen) {
             TestDialogs().openAnswers = {{video}};
             form->SpeedButton2Click();
+            ASSERT_TRUE(form->b_video2gif->isEnabled());
         } else {
             form->b_video2gif->setEnabled(false);
         }
-        nextSource = std::make_unique<ScriptedGif>();
-        nextSource->screen = QSize(16, 16);
-        nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
-        TestDialogs().openAnswers = {{in}};
-        TestDialogs().saveAnswers = {dir.file("g.mp4")};
-        form->SpeedButton3Click();
-        EXPECT_EQ(TestDialogs().messages, QStringList{"转换完毕!\r\n" + dir.file("g.mp4")});
-        EXPECT_EQ(form->b_video2gif->isEnabled(), videoChosen);
-    }
-}
-
-TEST_F(ToolsPageTest, GifToVideoLeavesAChosenVideoReadyToConvert)
-{
-    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 25, false);
-    TestDialogs().openAnswers = {{video}};
-    form->SpeedButton2Click();
-    ASSERT_TRUE(form->b_video2gif->isEnabled());
-    const QString in = gifFile();
-    for (const bool readable : {true, false}) {
-        SCOPED_TRACE(readable ? "converted" : "failed");
-        if (readable) {
+        if (c.readable) {
             nextSource = std::make_unique<ScriptedGif>();
-            nextSource->screen = QSize(32, 32);
-            nextSource->frames = {frame({0, 0, 32, 32}, qRgb(0, 0, 255), 10)};
+            nextSource->screen = QSize(16, 16);
+            nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
         }
         TestDialogs().reset();
         TestDialogs().openAnswers = {{in}};
-        TestDialogs().saveAnswers = {dir.file(readable ? "ok.mp4" : "bad.mp4")};
+        TestDialogs().saveAnswers = {dir.file(c.output)};
         form->SpeedButton3Click();
-        EXPECT_EQ(TestDialogs().messages.size(), 1);
-        EXPECT_TRUE(form->b_video2gif->isEnabled());
+        if (c.readable)
+            EXPECT_EQ(TestDialogs().messages, QStringList{"转换完毕!\r\n" + dir.file(c.output)});
+        else
+            EXPECT_EQ(TestDialogs().messages.size(), 1);
+        EXPECT_EQ(form->b_video2gif->isEnabled(), c.videoChosen);
         EXPECT_TRUE(form->SpeedButton2->isEnabled());
     }
 }
