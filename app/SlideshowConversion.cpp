@@ -19,6 +19,7 @@
 #include "common/SameFile.h"
 #include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
+#include "common/UnfinishedFile.h"
 #include "common/UserDialogs.h"
 #include "compose/EncoderProbe.h"
 #include "compose/LrcFinder.h"
@@ -70,14 +71,6 @@ bool isFile(const QString &path)
 int clampToInt(int64_t value)
 {
     return int(std::clamp<int64_t>(value, 0, std::numeric_limits<int>::max()));
-}
-
-// The unfinished merge is written beside the cache and renamed over it only
-// when it succeeded, so a stopped or failed merge never leaves a cache that
-// later runs would take as whole.
-QString partialName(const QString &cache)
-{
-    return GetPathFolder(cache) + GetPathFileName(cache) + QStringLiteral(".partial.mp3");
 }
 
 // Probes a sound file; a failure shows the lines that explain it, while
@@ -432,7 +425,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
     EnableInterface(false);
     b_do->setText(BusyCaption);
     SoundDurations.clear();
-    const QString partial = partialName(soundtrack);
+    const QString partial = UnfinishedFileName(soundtrack);
     auto end = [&](const QString &message) {
         if (GetPathKind(partial) == 1)
             DeleteFileChecked(partial, false);

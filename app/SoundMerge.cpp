@@ -10,12 +10,13 @@
 #include "common/EncoderTask.h"
 #include "common/FileUtils.h"
 #include "common/Paths.h"
+#include "common/UnfinishedFile.h"
 #include "common/UserDialogs.h"
 #include "compose/LrcFinder.h"
 #include "compose/LyricsMerge.h"
 #include "platform/DialogService.h"
-#include "platform/SaveFile.h"
 #include "platform/Error.h"
+#include "platform/SaveFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -35,13 +36,6 @@ QStringList itemsOf(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         items << list->item(i)->text();
     return items;
-}
-
-// The unfinished output, beside its place with the same extension (which
-// picks the container), renamed over it once whole.
-QString partialName(const QString &target, const QString &ext)
-{
-    return GetPathFolder(target) + GetPathFileName(target) + QStringLiteral(".partial") + ext;
 }
 
 void removeIfThere(const QString &path)
@@ -175,12 +169,12 @@ void TForm1::mergeSoundList(int kindValue)
     // neither may be one of the files it reads (checked before the clean-up
     // on the way out knows the unfinished file's name).
     for (const QString &file : files)
-        CheckOutputIsNotSource(file, output, partialName(output, ext));
-    partial = partialName(output, ext);
+        CheckOutputIsNotSource(file, output, UnfinishedFileName(output));
+    partial = UnfinishedFileName(output);
     removeIfThere(partial);
     const QString lyrics = GetPathFolder(output) + GetPathFileName(output) + QStringLiteral(".lrc");
     if (audio && anyLyrics) {
-        partialLyrics = partialName(output, QStringLiteral(".lrc"));
+        partialLyrics = UnfinishedFileName(output, QStringLiteral(".lrc"));
         MergeLrcFiles(files, SoundDurations, partialLyrics, SoundsWithoutLyrics::ShowName);
     }
 

@@ -7,6 +7,7 @@
 #include "common/EngineInstaller.h"
 #include "common/FileUtils.h"
 #include "common/Paths.h"
+#include "common/UnfinishedFile.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
 #include "platform/SaveFile.h"
@@ -20,12 +21,6 @@
 namespace {
 
 const QString NoPictures = QStringLiteral("转换后gif中没发现图片!");
-
-// The unfinished video, beside its place; same extension, so the same container.
-QString partialName(const QString &target)
-{
-    return GetPathFolder(target) + GetPathFileName(target) + QStringLiteral(".partial") + GetPathFileExt(target);
-}
 
 } // namespace
 
@@ -152,7 +147,7 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
     // A named pipe or a device is no file to read: opening it could wait for ever.
     if (!IsRegularFile(gifFile))
         throw QxError(QStringLiteral("文件不存在") + gifFile);
-    const QString partial = partialName(videoFile);
+    const QString partial = UnfinishedFileName(videoFile);
     CheckOutputIsNotSource(gifFile, videoFile, partial);
     DeleteFileChecked(partial, true);
     try {

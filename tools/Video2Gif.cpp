@@ -9,6 +9,7 @@
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "common/StopFlag.h"
+#include "common/UnfinishedFile.h"
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
@@ -177,8 +178,7 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
     // A named pipe or a device is no file to read: opening it could wait for ever.
     if (!IsRegularFile(videoFile))
         throw QxError(QStringLiteral("文件不存在") + videoFile);
-    const QString partial =
-        GetPathFolder(gifFile) + GetPathFileName(gifFile) + QStringLiteral(".partial") + GetPathFileExt(gifFile);
+    const QString partial = UnfinishedFileName(gifFile);
     CheckOutputIsNotSource(videoFile, gifFile, partial);
     if (framesPerSecond < 0)
         framesPerSecond = 0;
