@@ -260,6 +260,48 @@ TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
     }
 }
 
+TEST(VideoToGifDelay, TheSpanSharedOutOverTheFramesIsRoundedHalfToEven)
+{
+    const struct {
+        int64_t spanSeconds;
+        int frames;
+        int delay; // hundredths of a second
+    } cases[] = {
+        {10, 101, 10}, // 9.90: not cut down to 9
+        {1, 8, 12},    // 12.5: the even neighbour, not 13
+        {3, 8, 38},    // 37.5: the even neighbour, not 37
+        {10, 100, 10},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GifFrameDelay(c.spanSeconds, c.frames), c.delay) << c.spanSeconds << " s, " << c.frames << " frames";
+}
+
+TEST(VideoToGifMemory, TheSpansFramesAndOneMoreMayTakeOneGibibyte)
+{
+    // 1024 x 1024 frames take a mebibyte each; 1023 s at one a second gives
+    // 1023 frames and the one that may come on top: exactly 1 GiB.
+    const QString over = QStringLiteral("截取的视频约需1025MB内存,超过了1024MB的上限,请降低帧率或缩短截取时间!");
+    const struct {
+        double rate;
+        int64_t spanSeconds;
+        QString message; // empty: accepted
+    } cases[] = {
+        {1, 1023, {}},
+        {1, 1024, over},
+        {0.5, 2046, {}},
+        {0.5, 2047, over}, // 1023.5 frames count as 1024
+    };
+    for (const auto &c : cases) {
+        QString message;
+        try {
+            CheckGifMemory(c.rate, c.spanSeconds, 1024, 1024);
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_EQ(message, c.message) << c.rate << " a second for " << c.spanSeconds << " s";
+    }
+}
+
 TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
 {
     // GIF to video: the video cannot be written where its unfinished file goes.

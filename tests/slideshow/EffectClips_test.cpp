@@ -12,6 +12,7 @@
 #include <gif_lib.h>
 
 #include "app/CacheNames.h"
+#include "app/EffectClipSteps.h"
 #include "app/MainWindow.h"
 #include "app/RadioGroup.h"
 #include "common/Random.h"
@@ -162,6 +163,25 @@ QImage clipFrame(const QString &clip, int index)
     QImage frame;
     LoadGifFrame(clip, frame, index);
     return frame.convertToFormat(QImage::Format_BGR888);
+}
+
+TEST(ClipFrameTimes, TheSlotsDelaySharedOutOverTheFramesIsRoundedHalfToEven)
+{
+    const struct {
+        int delayMs, count;
+        int frameMs;         // given to the clip maker
+        int64_t frameTimeUs; // between the clip's frames in the video
+    } cases[] = {
+        {2000, 3, 667, 666667}, // 666.67: not cut down to 666
+        {5, 2, 2, 2500},        // 2.5: the even neighbour
+        {15, 2, 8, 7500},       // 7.5: the even neighbour
+        {2000, 4, 500, 500000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        EXPECT_EQ(ClipFrameDelayMs(c.delayMs, c.count), c.frameMs);
+        EXPECT_EQ(ClipFrameTime(c.delayMs, c.count), c.frameTimeUs);
+    }
 }
 
 TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThemNextTime)
