@@ -4,7 +4,6 @@
 #include "app/MainWindow.h"
 
 #include "tools/MediaToolTexts.h"
-#include "tools/ToolOutput.h"
 
 #include "common/DialogFolders.h"
 #include "common/EncoderTask.h"
@@ -168,8 +167,7 @@ void TForm1::mergeSoundList(int kindValue)
     // The merge replaces the output and first clears its unfinished file:
     // neither may be one of the files it reads (checked before the clean-up
     // on the way out knows the unfinished file's name).
-    for (const QString &file : files)
-        CheckOutputIsNotSource(file, output, UnfinishedFileName(output));
+    CheckOutputIsNotInput(output, files);
     partial = UnfinishedFileName(output);
     removeIfThere(partial);
     const QString lyrics = GetPathFolder(output) + GetPathFileName(output) + QStringLiteral(".lrc");

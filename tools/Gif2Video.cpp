@@ -1,19 +1,14 @@
 #include "tools/Gif2Video.h"
 
 #include "tools/MediaToolTexts.h"
-#include "tools/ToolOutput.h"
 
 #include "common/EncoderTask.h"
 #include "common/EngineInstaller.h"
-#include "common/FileUtils.h"
-#include "common/Paths.h"
 #include "common/UnfinishedFile.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
 #include "platform/TranscoderAccess.h"
 
-#include <QFile>
 
 #include <cmath>
 #include <cstring>
@@ -147,23 +142,14 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
     // A named pipe or a device is no file to read: opening it could wait for ever.
     if (!IsRegularFile(gifFile))
         throw QxError(QStringLiteral("文件不存在") + gifFile);
-    const QString partial = UnfinishedFileName(videoFile);
-    CheckOutputIsNotSource(gifFile, videoFile, partial);
-    DeleteFileChecked(partial, true);
-    try {
+    const bool written = WriteThroughUnfinishedFile(videoFile, {gifFile}, [&](const QString &unfinished) {
         Tf_gif2video form;
         form.FormCreate();
-        form.TargetFile = partial;
+        form.TargetFile = unfinished;
         form.SourceFile = gifFile;
         form.Progress = progress;
         form.btnStartClick();
-    } catch (...) {
-        DeleteFileChecked(partial, false);
-        throw;
-    }
-    // The file it replaces goes only now that the new one is whole.
-    if (!ReplaceFileWith(videoFile, partial)) {
-        DeleteFileChecked(partial, false);
-        throw QxError(QStringLiteral("文件改名失败\r\n") + videoFile);
-    }
+    });
+    if (!written)
+        throw QxError(QStringLiteral("输出文件未生成\r\n") + videoFile);
 }
