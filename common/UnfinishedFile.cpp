@@ -23,6 +23,10 @@ bool WriteThroughUnfinishedFile(const QString &target, const QStringList &inputs
                                 const std::function<void(const QString &unfinished)> &write, const QString &ext)
 {
     CheckOutputIsNotInput(target, inputs, ext);
+    // Known before any work is done, not after the whole conversion.
+    const QString folder = GetPathFolder(target);
+    if (!folder.isEmpty() && GetPathKind(folder) != 2)
+        throw QxError(QStringLiteral("输出目录不存在!\r\n") + target);
     const QString unfinished = UnfinishedFileName(target, ext);
     DeleteFileChecked(unfinished, true);
     try {

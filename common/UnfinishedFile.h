@@ -17,7 +17,8 @@ QString UnfinishedFileName(const QString &target, const QString &ext = QString()
 void CheckOutputIsNotInput(const QString &target, const QStringList &inputs, const QString &ext = QString());
 
 // Writes the user's file `target` from the files `inputs`: refuses an output
-// that is an input (as above), clears the unfinished file, lets `write` fill
+// that is an input (as above) or whose folder is missing ("输出目录不存在!\r\n"
+// + target), clears the unfinished file, lets `write` fill
 // it and puts it in the target's place in one rename, which replaces a link
 // there instead of writing through it. True when the new file took the
 // target's place; false, with the target untouched, when `write` returned

@@ -100,6 +100,22 @@ TEST(UnfinishedFile, AFailureKeepsTheTargetRemovesTheUnfinishedFileAndNamesTheTa
     }
 }
 
+TEST(UnfinishedFile, AMissingFolderIsRefusedBeforeTheWrite)
+{
+    TempDir dir;
+    dir.write("a-file-not-a-folder", "x");
+    for (const QString &target : {dir.file("missing/out.gif"), dir.file("a-file-not-a-folder/out.gif")}) {
+        bool called = false;
+        try {
+            WriteThroughUnfinishedFile(target, {}, [&](const QString &) { called = true; });
+            ADD_FAILURE() << "not refused: " << target.toStdString();
+        } catch (const QxError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("输出目录不存在!\r\n") + target);
+        }
+        EXPECT_FALSE(called) << target.toStdString();
+    }
+}
+
 TEST(UnfinishedFile, AWriteThatLeavesNoFileKeepsTheTarget)
 {
     TempDir dir;
