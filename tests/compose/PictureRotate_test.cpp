@@ -292,11 +292,7 @@ TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTranspare
             const QByteArray bytes = IndexedGif(f.screen, f.frame, f.interlaced);
             const QImage before = ReadGif(bytes);
             ASSERT_EQ(before.size(), f.screen);
-            const QString path = dir.file(QStringLiteral("still.gif"));
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
-            file.close();
+            const QString path = dir.write(QStringLiteral("still.gif"), bytes);
 
             RotatePictureFile(path, true, QString(), t.angle, Qt::white);
             const QImage after = ReadGif(ReadAll(path));
@@ -312,28 +308,10 @@ TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTranspare
         }
 }
 
-TEST(RotatePictureFile, AnAnimatedGifIsRefusedAndKept)
-{
-    TempDir dir;
-    const QString path = dir.file(QStringLiteral("moving.gif"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(IndexedGif({6, 4}, {0, 0, 6, 4}, false, 2));
-    file.close();
-    const QByteArray before = ReadAll(path);
-    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(path, true, QString(), 90, Qt::white); }),
-              QStringLiteral("文件中有2幅图像，旋转后只能保存一幅，已取消旋转!\r\n") + path);
-    EXPECT_EQ(ReadAll(path), before);
-}
-
 TEST(RotatePictureFile, AGifTurnedByAnotherAngleIsWrittenThroughTheCodec)
 {
     TempDir dir;
-    const QString path = dir.file(QStringLiteral("tilted.gif"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(IndexedGif({20, 10}, {0, 0, 20, 10}));
-    file.close();
+    const QString path = dir.write(QStringLiteral("tilted.gif"), IndexedGif({20, 10}, {0, 0, 20, 10}));
     RotatePictureFile(path, true, QString(), 45, Qt::white);
     const QImage after = ReadGif(ReadAll(path));
     EXPECT_GT(after.width(), 20);
@@ -344,14 +322,22 @@ TEST(RotatePictureFile, AGifTurnedByAnotherAngleIsWrittenThroughTheCodec)
 TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
 {
     TempDir dir;
+    const QString gif = dir.write(QStringLiteral("moving.gif"), IndexedGif({6, 4}, {0, 0, 6, 4}, false, 2));
     const QString tiff = dir.file(QStringLiteral("pages.tif"));
-    if (!Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"), QStringLiteral("xc:blue"),
-                  QStringLiteral("xc:lime"), tiff}))
-        GTEST_SKIP() << "ImageMagick convert is not installed";
-    const QByteArray before = ReadAll(tiff);
-    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(tiff, true, QString(), 90, Qt::white); }),
-              QStringLiteral("文件中有3幅图像，旋转后只能保存一幅，已取消旋转!\r\n") + tiff);
-    EXPECT_EQ(ReadAll(tiff), before);
+    const bool madeTiff = Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
+                                   QStringLiteral("xc:blue"), QStringLiteral("xc:lime"), tiff});
+    const struct {
+        QString path;
+        int images;
+    } cases[] = {{gif, 2}, {tiff, 3}};
+    for (const auto &c : cases) {
+        if (c.path == tiff && !madeTiff)
+            continue; // ImageMagick convert is not installed
+        const QByteArray before = ReadAll(c.path);
+        EXPECT_EQ(ErrorOf([&] { RotatePictureFile(c.path, true, QString(), 90, Qt::white); }),
+                  QStringLiteral("文件中有%1幅图像，旋转后只能保存一幅，已取消旋转!\r\n").arg(c.images) + c.path);
+        EXPECT_EQ(ReadAll(c.path), before);
+    }
 }
 
 TEST(RotatePictureFile, MissingSourceReportsTheImagingError)
