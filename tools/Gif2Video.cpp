@@ -11,7 +11,6 @@
 
 #include <QFile>
 
-
 #include <cmath>
 #include <cstring>
 
