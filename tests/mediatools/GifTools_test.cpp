@@ -183,6 +183,51 @@ TEST_F(GifToolsTest, GifsWithoutPicturesOrWithAHugeScreenAreRefused)
     }
 }
 
+TEST_F(GifToolsTest, AScreenTooLargeForTheProgramOrTheEncoderIsRefusedBeforeTheGifIsRead)
+{
+    const struct {
+        QSize declared;
+        QString message;
+    } cases[] = {
+        {QSize(16385, 8), "gif图像尺寸过大(16385x8),不能转换!\r\n"},
+        {QSize(16384, 16384), "文件打开错误!Invalid value '16384x16384' for option '-s'"},
+    };
+    for (const auto &c : cases) {
+        // The file declares the screen; the source stands for its frames.
+        QByteArray header("GIF89a");
+        for (const int side : {c.declared.width(), c.declared.height()})
+            header += char(side & 0xFF), header += char(side >> 8);
+        const QString gif = dir.write("huge.gif", header + QByteArray(3, '\0'));
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = c.declared;
+        nextSource->frames = {frame({0, 0, 8, 8}, qRgb(1, 2, 3), 10)};
+        QString message;
+        try {
+            GifToVideo(gif, dir.file("huge.mp4"));
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_TRUE(nextSource) << "the GIF was read: " << c.message.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file("huge.mp4")));
+        EXPECT_FALSE(QFile::exists(dir.file("huge.partial.mp4")));
+    }
+}
+
+TEST_F(GifToolsTest, AMissingOutputFolderIsRefusedBeforeTheVideoIsConverted)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    const QString target = dir.file("missing/out.gif");
+    QString message;
+    try {
+        VideoToGif(video, target, 10, 0, 0);
+    } catch (const std::exception &e) {
+        message = ExceptionMessage(e);
+    }
+    EXPECT_EQ(message, "输出目录不存在!\r\n" + target);
+    EXPECT_TRUE(gif.frames.empty());
+}
+
 TEST_F(GifToolsTest, ASpanOfAVideoBecomesFramesAtTheAskedRate)
 {
     const QString video = MakeVideo(dir.file("v.mp4"), 20, 640, 360, 30, false);
@@ -317,6 +362,7 @@ TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
     }
     EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: Cannot create"))
         << message.toStdString();
+    EXPECT_FALSE(message.contains("partial")) << message.toStdString(); // the user's name for the file
     EXPECT_FALSE(QFile::exists(dir.file("blocked.mp4")));
 
     // Video to GIF: the frames cannot be kept.

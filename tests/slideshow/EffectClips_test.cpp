@@ -405,6 +405,7 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, dir.file("menu/"));
     EXPECT_FALSE(QFile::exists(dir.file("nowhere/clip.gif")));
     EXPECT_TRUE(TestDialogs().messages.isEmpty());
+    EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
 
     // A stop while the clip is made: no file, and it says so.
