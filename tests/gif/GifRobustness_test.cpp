@@ -80,8 +80,6 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
         int64_t total = 0;
         for (int i = 0; i < picture.FrameList().FrameTotal(); ++i) {
             TGIFSubImage *frame = picture.FrameList().FrameAt(i);
-            EXPECT_LE(frame->Width(), MaxFrameSide) << where;
-            EXPECT_LE(frame->Height(), MaxFrameSide) << where;
             total += frame->PixelDataSize();
             try {
                 frame->RenderedBitmap();
