@@ -18,52 +18,6 @@
 
 namespace {
 
-const QList<QRgb> Colours = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
-
-// A pattern of the four colours that differs along both sides.
-QByteArray Pattern(int width, int height)
-{
-    QByteArray pixels(qsizetype(width) * height, '\0');
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            pixels[qsizetype(y) * width + x] = char((x * 7 + y * 3 + x / 13 + y / 11) % 4);
-    return pixels;
-}
-
-int AppendBytes(GifFileType *gif, const GifByteType *data, int count)
-{
-    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), count);
-    return count;
-}
-
-// The pixels as giflib writes them: one frame filling the screen.
-QByteArray GiflibEncode(int width, int height, const QByteArray &pixels, bool interlaced)
-{
-    QByteArray bytes;
-    int error = 0;
-    GifFileType *gif = EGifOpen(&bytes, AppendBytes, &error);
-    if (!gif)
-        return {};
-    GifColorType entries[4];
-    for (int i = 0; i < 4; ++i)
-        entries[i] = {GifByteType(qRed(Colours[i])), GifByteType(qGreen(Colours[i])), GifByteType(qBlue(Colours[i]))};
-    ColorMapObject *map = GifMakeMapObject(4, entries);
-    bool ok = EGifPutScreenDesc(gif, width, height, 2, 0, map) == GIF_OK &&
-              EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr) == GIF_OK;
-    // Interlaced data is written in pass order.
-    static const int start[4] = {0, 4, 2, 1};
-    static const int step[4] = {8, 8, 4, 2};
-    const int passes = interlaced ? 4 : 1;
-    for (int pass = 0; pass < passes && ok; ++pass)
-        for (int y = interlaced ? start[pass] : 0; y < height && ok; y += interlaced ? step[pass] : 1)
-            ok = EGifPutLine(gif, reinterpret_cast<GifPixelType *>(const_cast<char *>(pixels.constData())) +
-                                      qsizetype(y) * width,
-                             width) == GIF_OK;
-    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
-    GifFreeMapObject(map);
-    return ok ? bytes : QByteArray();
-}
-
 struct FilterRead {
     bool failed = true;
     int count = 0;
@@ -105,13 +59,17 @@ TEST(GifEdgeSizes, WideAndTallFramesDecodeAsGiflibDecodesThem)
     } cases[] = {{16385, 1, false}, {17000, 3, false}, {1, 20000, false}, {65535, 1, false}, {3, 17000, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << (c.interlaced ? " interlaced" : ""));
-        const QByteArray pixels = Pattern(c.width, c.height);
-        const QByteArray bytes = GiflibEncode(c.width, c.height, pixels, c.interlaced);
+        OracleFrame image;
+        image.width = c.width;
+        image.height = c.height;
+        image.interlaced = c.interlaced;
+        image.pixels = OraclePattern(c.width, c.height);
+        const QByteArray bytes = GiflibEncode(c.width, c.height, {image});
         ASSERT_FALSE(bytes.isEmpty());
         const OracleGif oracle = GiflibDecode(bytes);
         ASSERT_TRUE(oracle.ok);
         ASSERT_EQ(oracle.frames.size(), 1);
-        ASSERT_EQ(oracle.frames[0].pixels, pixels);
+        ASSERT_EQ(oracle.frames[0].pixels, image.pixels);
 
         TGIFPicture picture;
         EXPECT_EQ(ErrorOf([&] { picture.LoadFromBytes(bytes); }), "(no error)");
@@ -129,7 +87,7 @@ TEST(GifEdgeSizes, WideAndTallFramesDecodeAsGiflibDecodesThem)
         ASSERT_EQ(read.bitmap.format(), QImage::Format_Indexed8);
         EXPECT_EQ(read.bitmap.size(), QSize(c.width, c.height));
         EXPECT_TRUE(Indices(read.bitmap) == oracle.frames[0].pixels);
-        EXPECT_EQ(read.bitmap.colorTable().mid(0, 4), Colours);
+        EXPECT_EQ(read.bitmap.colorTable().mid(0, 4), OracleColours);
     }
 }
 
