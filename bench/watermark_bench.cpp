@@ -37,20 +37,6 @@ constexpr int GifFrames = 600;
 constexpr int Pictures = 50;
 constexpr int ClipFrames = 10;
 
-// Image data of minimum code size 2 that a clear code restarts every two
-// pixels, so every code stays 3 bits wide.
-QByteArray PlainImageData(const QByteArray &indices)
-{
-    std::vector<std::pair<int, int>> codes;
-    for (qsizetype i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0)
-            codes.emplace_back(4, 3);
-        codes.emplace_back(uint8_t(indices[i]), 3);
-    }
-    codes.emplace_back(5, 3);
-    return char(2) + SubBlocks(PackCodes(codes));
-}
-
 // 600 frames of 64x48, a stripe pattern that moves one pixel a frame.
 QString WriteGifWatermark(const QString &folder)
 {

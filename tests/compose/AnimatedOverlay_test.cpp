@@ -17,20 +17,6 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-// Image data of minimum code size 2 that a clear code restarts every two
-// pixels, so every code stays 3 bits wide.
-QByteArray PlainImageData(const QByteArray &indices)
-{
-    std::vector<std::pair<int, int>> codes;
-    for (qsizetype i = 0; i < indices.size(); ++i) {
-        if (i % 2 == 0)
-            codes.emplace_back(4, 3);
-        codes.emplace_back(uint8_t(indices[i]), 3);
-    }
-    codes.emplace_back(5, 3);
-    return char(2) + SubBlocks(PackCodes(codes));
-}
-
 QByteArray Filled(int width, int height, int first, int second)
 {
     QByteArray indices(qsizetype(width) * height, char(first));
