@@ -21,10 +21,17 @@ QString sizeLine(const QSize &size)
     return QStringLiteral("%1 × %2 像素").arg(size.width()).arg(size.height());
 }
 
-bool looksLikeGif(const QString &path)
+// The logical screen of a GIF file; invalid when the file is no GIF.
+QSize gifScreen(const QString &path)
 {
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == "GIF8";
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(10);
+    if (head.size() < 10 || !head.startsWith("GIF8"))
+        return {};
+    const auto word = [&head](int at) { return uint8_t(head[at]) | uint8_t(head[at + 1]) << 8; };
+    return QSize(word(6), word(8));
 }
 } // namespace
 
@@ -64,7 +71,8 @@ void PicturePreviewPane::showFile(const QString &path)
         update();
         return;
     }
-    if (!(looksLikeGif(path) && showGif(path))) {
+    const QSize screen = gifScreen(path);
+    if (!(screen.isValid() && showGif(path, screen))) {
         const QSize size = GetPictureSize(path);
         if (!size.isEmpty()) {
             surface_ = DecodeThumbnail(path, PictureBox());
@@ -74,28 +82,27 @@ void PicturePreviewPane::showFile(const QString &path)
     update();
 }
 
-bool PicturePreviewPane::showGif(const QString &path)
+bool PicturePreviewPane::showGif(const QString &path, const QSize &size)
 {
-    // A small file can declare a frame that decodes to gigabytes: such a
-    // picture is refused from its header, as the picture readers do.
-    const QSize declared = GetPictureSize(path);
-    if (qint64(declared.width()) * declared.height() > MaxPicturePixels)
-        return false;
+    if (size.isEmpty())
+        return false; // the other readers may still know it
+    // An animation is composed at the size of its logical screen, which a
+    // file of a few bytes can set to 65535 × 65535: such a screen is only
+    // named. Frames are read cut to the screen, so what is decoded follows
+    // what can be seen, however large the frames declare themselves.
+    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+        size_->setText(sizeLine(size));
+        return true;
+    }
     auto gif = std::make_unique<TGIFPicture>();
+    gif->CutFramesToScreen = true;
     try {
         gif->LoadFromFile(path);
     } catch (const std::exception &) {
         return false; // the other readers may still know it
     }
-    if (gif->GetEmpty() || gif->Width() <= 0 || gif->Height() <= 0)
+    if (gif->GetEmpty())
         return false;
-    const QSize size(gif->Width(), gif->Height());
-    // An animation is composed at the size of its logical screen, which a
-    // file of a few bytes can set to 65535 × 65535.
-    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
-        size_->setText(sizeLine(size));
-        return true;
-    }
     const QSize shown = size.width() <= PictureBox().width() && size.height() <= PictureBox().height()
                             ? size
                             : size.scaled(PictureBox(), Qt::KeepAspectRatio).expandedTo(QSize(1, 1));

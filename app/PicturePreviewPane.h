@@ -34,7 +34,8 @@ protected:
 
 private:
     void clear();
-    bool showGif(const QString &path);
+    // Shows a GIF file whose logical screen is `size`; false when it cannot.
+    bool showGif(const QString &path, const QSize &size);
     void redrawAnimation();
 
     QLabel *size_;

@@ -1,5 +1,6 @@
 #include "compose/FrameComposer.h"
 
+#include "compose/AnimatedOverlay.h"
 #include "compose/Lyrics.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
@@ -136,10 +137,15 @@ void TFrameComposer::addMask(QList<OverlayLayer> &layers)
     if (!settings_.useMask || !fileExists(settings_.maskPath))
         return;
     if (settings_.maskFrameCount > 1) {
-        float dpi = 0;
-        LoadPictureFrameGdip(settings_.maskPath, MaskBitmap, dpi, MaskFrameIndex);
-        if (++MaskFrameIndex >= settings_.maskFrameCount)
-            MaskFrameIndex = 0;
+        if (!maskFrames_) {
+            const QSize size = settings_.frameSize;
+            maskFrames_ = std::make_unique<TAnimatedOverlay>(settings_.maskPath, settings_.maskFrameCount,
+                                                             [size](QImage &mask) {
+                                                                 if (mask.size() != size)
+                                                                     StretchBitmap(mask, size.width(), size.height());
+                                                             });
+        }
+        MaskBitmap = maskFrames_->Next();
     }
     if (MaskBitmap.size() != settings_.frameSize)
         StretchBitmap(MaskBitmap, settings_.frameSize.width(), settings_.frameSize.height());
@@ -153,11 +159,11 @@ void TFrameComposer::addWatermark(QList<OverlayLayer> &layers)
         return;
     const double factor = settings_.watermarkScalePercent / 100.0;
     if (settings_.watermarkFrameCount > 1) {
-        float dpi = 0;
-        LoadPictureFrameGdip(settings_.watermarkPath, WatermarkBitmap, dpi, WatermarkFrameIndex);
-        ScaleBitmap(WatermarkBitmap, factor);
-        if (++WatermarkFrameIndex >= settings_.watermarkFrameCount)
-            WatermarkFrameIndex = 0;
+        if (!watermarkFrames_)
+            watermarkFrames_ = std::make_unique<TAnimatedOverlay>(
+                settings_.watermarkPath, settings_.watermarkFrameCount,
+                [factor](QImage &watermark) { ScaleBitmap(watermark, factor); });
+        WatermarkBitmap = watermarkFrames_->Next();
     } else if (WatermarkBitmap.width() == 0 || WatermarkBitmap.height() == 0) {
         LoadPictureFile(settings_.watermarkPath, WatermarkBitmap, QImage::Format_BGR888, true);
         ScaleBitmap(WatermarkBitmap, factor);

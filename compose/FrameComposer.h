@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class TAnimatedOverlay;
 class TGIFPicture;
 
 // What a slideshow run draws on its frames, taken from the main window when
@@ -49,9 +50,9 @@ struct TSlideshowFrameSettings {
 // Composes the frames of one slideshow run: the slot's picture fitted to the
 // frame, then the mask, the picture watermark, the text watermark, the
 // shooting time and the lyric line. What stays the same for a whole slot
-// (the fitted picture, its shooting time) is read once per slot; the
-// watermark and text bitmaps once per run, unless the watermark file is
-// animated; an animated mask or watermark steps one frame per output frame.
+// (the fitted picture, its shooting time) is read once per slot; the mask,
+// watermark and text bitmaps once per run, an animated mask's or
+// watermark's frames too, which step one frame per output frame.
 // Everything runs in the GUI thread.
 class TFrameComposer {
 public:
@@ -105,6 +106,7 @@ private:
     QImage preparedBitmap_;
     std::unique_ptr<TGIFPicture> preparedClip_;
     QString preparedTime_;
-    int MaskFrameIndex = 0;
-    int WatermarkFrameIndex = 0;
+    // The frames of an animated mask and watermark, read once per run.
+    std::unique_ptr<TAnimatedOverlay> maskFrames_;
+    std::unique_ptr<TAnimatedOverlay> watermarkFrames_;
 };

@@ -5,6 +5,7 @@
 void LoadGifFrame(const QString &path, QImage &bitmap, int index)
 {
     TGIFPicture picture;
+    picture.CutFramesToScreen = true;
     picture.LoadFromFile(path);
     if (index < 0)
         throw QxError(QStringLiteral("gif文件中图片序号不能小于0\r\n") + path);

@@ -27,12 +27,17 @@ void LoadPictureFile(const QString &path, QImage &bitmap, QImage::Format pixelFo
 void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index)
 {
     PictureReader reader(path);
+    bitmap = ReadPictureFrameGdip(reader, path, index, dpi);
+}
+
+QImage ReadPictureFrameGdip(PictureReader &reader, const QString &path, int index, float &dpi)
+{
     const int count = reader.frameCount();
     if (index < 0)
         throw QxError(QStringLiteral("文件中图片序号不能小于0\r\n") + path);
     if (index >= count)
         throw QxError(QStringLiteral("文件中图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
-    bitmap = reader.readFrame(index, dpi);
+    return reader.readFrame(index, dpi);
 }
 
 float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index, bool keepAlpha)

@@ -4,6 +4,8 @@
 #include <QSize>
 #include <QString>
 
+class PictureReader;
+
 // Loading pictures and reading their headers. Pictures are read through the
 // GDI+-style reader first and through the imaging layer when that fails.
 // Bitmaps are QImage; 24-bit means Format_BGR888.
@@ -17,6 +19,10 @@ void LoadPictureFile(const QString &path, QImage &bitmap,
 // Loads frame `index` through the GDI+-style reader (24-bit, transparent
 // pixels over white); `dpi` receives its resolution.
 void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index);
+
+// The same from a reader that has `path` open already: reading the frames in
+// order, each read goes on from the one before.
+QImage ReadPictureFrameGdip(PictureReader &reader, const QString &path, int index, float &dpi);
 
 // Loads image `index` through the imaging layer (24-bit; with `keepAlpha` a
 // picture with transparency comes as 32-bit with its alpha); returns its

@@ -49,8 +49,8 @@ inline constexpr char NoDib[] = "Image has no DIB";
 inline constexpr char InvalidStreamOperation[] = "Invalid stream operation";
 inline constexpr char ColorNotInTable[] = "Color not in color table";
 inline constexpr char ScanLineOutOfRange[] = "Scan line index out of range";
-// Limits of our own: a frame may be at most 16384 pixels wide and high, and
-// the frames of one picture together at most 1 GiB of pixels.
+// Limits of our own: the frames of one picture together hold at most 1 GiB of
+// pixels, and a side of a frame made from a bitmap fits the format's 16 bits.
 inline constexpr char ImageTooLarge[] = "Image is too large";
 inline constexpr char InvalidCodeSize[] = "Invalid LZW code size";
 inline constexpr char FrameInList[] = "Frame already belongs to a picture";

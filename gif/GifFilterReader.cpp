@@ -1,5 +1,6 @@
 #include "gif/GifFilterReader.h"
 
+#include "platform/PictureReader.h"
 #include "platform/Text.h"
 
 #include <array>
@@ -223,10 +224,10 @@ void ReadGifStream(QIODevice &stream, QImage &bitmap, int &count, bool noMask, Q
                     break;
                 }
                 // A frame's data cannot describe more than a few thousand
-                // pixels per byte; anything larger is a damaged or hostile file.
+                // pixels per byte; anything larger is a damaged or hostile
+                // file. Beyond the picture budget nothing is decoded either.
                 const qint64 pixels = qint64(width) * height;
-                if (width > kGifMaxFrameSide || height > kGifMaxFrameSide
-                    || pixels > std::max<qint64>(size - stream.pos(), 0) * 4096) {
+                if (pixels > MaxPicturePixels || pixels > std::max<qint64>(size - stream.pos(), 0) * 4096) {
                     progress.setCancelled();
                     break;
                 }

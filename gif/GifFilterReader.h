@@ -14,10 +14,8 @@
 // frame with transparent pixels gets a Format_Grayscale8 `mask` (255 opaque,
 // 0 transparent); otherwise `mask` is left null.
 // Failures (no GIF signature, nothing after the header, a frame the decoder
-// rejects, an implausible frame size) set the progress record's cancel flag;
+// rejects, a frame size its data cannot fill or one over MaxPicturePixels)
+// set the progress record's cancel flag;
 // a short file ends the read quietly with what was read.
 void ReadGifStream(QIODevice &stream, QImage &bitmap, int &count, bool noMask, QImage &mask, bool paramsOnly,
                    const TClipProgress &progress, TIOParamsVals &params);
-
-// Frames larger than this on either side are refused before any allocation.
-constexpr int kGifMaxFrameSide = 16384;

@@ -3,6 +3,7 @@
 #include "gif/GifPicture.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -203,7 +204,7 @@ private:
 
 } // namespace
 
-void DecodePixels(TGIFSubImage &frame, GifReadStream &stream)
+void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, int codedHeight)
 {
     frame.AllocPixels();
     uint8_t *pixels = frame.PixelData();
@@ -222,16 +223,35 @@ void DecodePixels(TGIFSubImage &frame, GifReadStream &stream)
 
     auto decoder = std::make_unique<LzwDecoder>(frame, stream, minCodeSize);
     if (pixels) {
-        if (!frame.IsInterlaced()) {
-            decoder->Fill(pixels, width * height);
-        } else {
-            static const int start[4] = {0, 4, 2, 1};
-            static const int step[4] = {8, 8, 4, 2};
-            bool going = true;
-            for (int pass = 0; pass < 4 && going; ++pass)
-                for (int y = start[pass]; y < height && going; y += step[pass])
-                    going = decoder->Fill(pixels + int64_t(y) * width, width);
-        }
+        // Rows are decoded whole; a row wider than the kept part, or one
+        // below it, goes through a spare row and keeps only what is kept.
+        std::vector<uint8_t> spare(codedWidth > width || codedHeight > height ? size_t(codedWidth) : 0);
+        int rowsLeft = height;
+        const auto decodeRow = [&](int y) {
+            if (y >= height)
+                return decoder->Fill(spare.data(), codedWidth);
+            --rowsLeft;
+            uint8_t *row = pixels + int64_t(y) * width;
+            if (codedWidth == width)
+                return decoder->Fill(row, width);
+            std::memset(spare.data(), fill, spare.size());
+            const bool going = decoder->Fill(spare.data(), codedWidth);
+            std::memcpy(row, spare.data(), size_t(width));
+            return going;
+        };
+        static const int start[4] = {0, 4, 2, 1};
+        static const int step[4] = {8, 8, 4, 2};
+        const int passes = frame.IsInterlaced() ? 4 : 1;
+        bool going = true;
+        for (int pass = 0; pass < passes && going; ++pass)
+            for (int y = passes == 1 ? 0 : start[pass]; y < codedHeight && going && rowsLeft > 0;
+                 y += passes == 1 ? 1 : step[pass])
+                going = decodeRow(y);
     }
     decoder->Finish();
+}
+
+void DecodePixels(TGIFSubImage &frame, GifReadStream &stream)
+{
+    DecodePixels(frame, stream, frame.Width(), frame.Height());
 }

@@ -4,7 +4,12 @@ class TGIFSubImage;
 class GifReadStream;
 
 // Decodes the image data at the stream (minimum code size byte, data
-// sub-blocks, terminator) into the frame's pixels, interlaced or not. The
-// stream is left after the terminator. Pixels the data does not reach keep
-// the frame's key index (or 0).
+// sub-blocks, terminator), interlaced or not, into the frame's pixels. The
+// data codes codedWidth × codedHeight pixels, of which the frame keeps the
+// top-left Width() × Height() (a frame cut to the screen): the rest is
+// decoded only as far as the kept rows need, and skipped after the last of
+// them. The stream is left after the terminator. Pixels the data does not
+// reach keep the frame's key index (or 0).
+void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, int codedHeight);
+// The same for data that codes exactly the frame's pixels.
 void DecodePixels(TGIFSubImage &frame, GifReadStream &stream);

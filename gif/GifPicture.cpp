@@ -315,7 +315,7 @@ void TGIFSubImage::AllocPixels()
         return;
     // The frame's own pixels are freed above, so the total holds the others.
     const int64_t others = Picture() ? Picture()->FrameList().PixelTotal() : 0;
-    if (width > MaxFrameSide || height > MaxFrameSide || others + size > MaxGifPicturePixels)
+    if (others + size > MaxGifPicturePixels)
         RaiseGifError(GifMsg::ImageTooLarge);
     pixels_.reset(static_cast<uint8_t *>(std::calloc(size_t(size), 1)));
     if (!pixels_)
@@ -394,7 +394,7 @@ void TGIFSubImage::SetFrameBounds(int index, uint16_t value)
 void TGIFSubImage::PlaceFrame(int left, int top, int width, int height)
 {
     const bool resized = width != Descriptor.Width || height != Descriptor.Height;
-    if (resized && (width > MaxFrameSide || height > MaxFrameSide))
+    if (resized && (width > 0xFFFF || height > 0xFFFF))
         RaiseGifError(GifMsg::ImageTooLarge);
     Descriptor.Left = uint16_t(left);
     Descriptor.Top = uint16_t(top);

@@ -62,10 +62,9 @@ inline constexpr TGIFRenderOptions roDither = 0x0200;
 inline constexpr TGIFRenderOptions roAutoDither = 0x0400;
 inline constexpr TGIFRenderOptions DefaultRenderOptions = 0x060F;
 
-// A frame may be at most this many pixels wide and high, and the frames of one
-// picture may hold at most MaxGifPicturePixels pixels together: a file of a few
-// bytes can otherwise ask for gigabytes.
-inline constexpr int64_t MaxFrameSide = 16384;
+// The frames of one picture may hold at most this many pixels together: a
+// file of a few bytes can otherwise ask for gigabytes. A side may be anything
+// the format allows (65535); the budget alone guards against such files.
 inline constexpr int64_t MaxGifPicturePixels = int64_t(1) << 30;
 
 // True when the display shows 8 bits per pixel or fewer (read once).
@@ -241,7 +240,7 @@ public:
 
     void ClearFrame();
     bool FrameEmpty() const;
-    // Raises "Image is too large" beyond the frame and picture limits.
+    // Raises "Image is too large" beyond the picture's pixel budget.
     void AllocPixels();
     void FreePixels();
     void RequirePixels();
@@ -552,6 +551,13 @@ public:
     int SpeedPercent = 100;
     int FixedFrame = -1;
     TColor AnimBackColor = clNone;
+    // Frames are cut to the logical screen as they are read: only the part
+    // inside it can ever be shown, and a small file can declare frames far
+    // larger than its screen. A frame keeps at least its top-left pixel, so
+    // one lying wholly off the screen stays a frame that shows nothing. A
+    // side of the screen that is 0 cuts nothing. Pictures read to be shown
+    // set it; one read to be changed and saved keeps its frames whole.
+    bool CutFramesToScreen = false;
     // A palette of the picture or a frame was replaced.
     bool PaletteReplaced = false;
     // The whole-picture bitmap of the painter.

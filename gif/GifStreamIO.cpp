@@ -5,6 +5,7 @@
 #include "gif/GifLzwDecoder.h"
 #include "gif/GifLzwEncoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -290,7 +291,15 @@ void TGIFSubImage::LoadFromStream(GifReadStream &stream)
     }
     if (d[9] & 0x80)
         colorTable_.ReadTable(stream, 2 << (d[9] & 7));
-    DecodePixels(*this, stream);
+    const int codedWidth = Descriptor.Width, codedHeight = Descriptor.Height;
+    if (Picture()->CutFramesToScreen) {
+        const auto kept = [](int side, int offset, int screen) {
+            return screen > 0 ? std::clamp(screen - offset, 1, side) : side;
+        };
+        Descriptor.Width = uint16_t(kept(codedWidth, Descriptor.Left, Picture()->Width()));
+        Descriptor.Height = uint16_t(kept(codedHeight, Descriptor.Top, Picture()->Height()));
+    }
+    DecodePixels(*this, stream, codedWidth, codedHeight);
 }
 
 void TGIFSubImage::SaveToStream(GifWriteStream &stream)

@@ -3,6 +3,7 @@
 TGifPictureSource::TGifPictureSource(const QString &path)
 {
     gif_.PaletteReduction = prOctreeSystem;
+    gif_.CutFramesToScreen = true;
     gif_.LoadFromFile(path);
 }
 

@@ -8,7 +8,8 @@
 
 // The GIF codec's picture as the tools' frame source and sink.
 
-// Reads a GIF file whole; frames are rendered through their colour tables.
+// Reads a GIF file whole, its frames cut to the logical screen (nothing
+// beyond it is ever shown); frames are rendered through their colour tables.
 class TGifPictureSource final : public TGifFrameSource {
 public:
     // Raises the reader's message when the file cannot be read.

@@ -3,6 +3,8 @@
 #include "compose/Pictures.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipWriter.h"
+#include "gif/GifPicture.h"
+#include "support/GiantGif.h"
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
@@ -93,4 +95,30 @@ TEST(ImagingFiles, TheFallbackLoaderReadsAnyFrameOfAGif)
     file.close();
     EXPECT_EQ(ErrorOf([&] { LoadPictureFrameImaging(clip, last, 0); }),
               QStringLiteral("文件不是合法的图像文件!Invalid or damaged GIF file\r\n") + clip);
+}
+
+TEST(ImagingFiles, WideAndTallGifsLoadAndOneOverThePixelBudgetIsTooLarge)
+{
+    TempDir dir;
+    for (const QSize size : {QSize(17000, 3), QSize(3, 17000), QSize(65535, 1)}) {
+        SCOPED_TRACE(testing::Message() << size.width() << " x " << size.height());
+        const QImage stripes = Stripes(size.width(), size.height(), 4);
+        TGIFPicture gif;
+        gif.AppendFrame(stripes.convertToFormat(QImage::Format_Indexed8));
+        const QString path = dir.file("edge.gif");
+        gif.SaveToFile(path);
+        EXPECT_EQ(GetPictureSize(path), size);
+        QImage bitmap;
+        EXPECT_EQ(ErrorOf([&] { LoadPictureFrameImaging(path, bitmap, 0); }), "(no error)");
+        EXPECT_EQ(bitmap, stripes);
+        QImage loaded;
+        EXPECT_EQ(ErrorOf([&] { LoadPictureFile(path, loaded); }), "(no error)");
+        EXPECT_EQ(loaded.convertToFormat(QImage::Format_BGR888), stripes);
+    }
+
+    const QString bomb = dir.write("bomb.gif", GiantGifBytes(65535, 65535));
+    QImage bitmap;
+    const QString error = ErrorOf([&] { LoadPictureFrameImaging(bomb, bitmap, 0); });
+    EXPECT_TRUE(error.contains(QStringLiteral("图像过大(65535×65535像素)"))) << error.toStdString();
+    EXPECT_TRUE(bitmap.isNull());
 }

@@ -279,7 +279,7 @@ TEST(GifFilterReader, BadAndShortFilesNeverCrash)
         {"index past the images", good, 5, false, 1},
         {"indices past the colour table", GifBuilder(4, 2).image(4, 2, big).end(), 0, false, 1},
         {"10000 x 10000 frame in a small file", huge, 0, true, 0},
-        {"frame wider than 16384", GifBuilder(4, 2).raw(QByteArray::fromHex("2c00000000014001000008")).raw(QByteArray(100000, '\x01')).end(), 0, true, 0},
+        {"frame wider than 16384", GifBuilder(4, 2).raw(QByteArray::fromHex("2c00000000014001000008")).raw(QByteArray(100000, '\x01')).end(), 0, false, 1},
         {"rejected code stream", GifBuilder(4, 2).raw(QByteArray::fromHex("2c00000000040002000000") + QByteArray::fromHex("0c0144") + char(0)).end(), 0, true, 0},
         {"stray bytes between blocks", GifBuilder(4, 2).raw("\x05\x06").image(4, 2, {0, 1, 1, 0, 1, 1, 0, 0}).end(), 0, false, 1},
     };

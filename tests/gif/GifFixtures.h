@@ -67,6 +67,21 @@ inline QByteArray SubBlocks(const QByteArray &data, int blockSize = 255)
     return out + char(0);
 }
 
+// Image data of minimum code size 2 for indices below 4, every pixel a code
+// of its own: a clear code every two pixels keeps every code 3 bits wide, so
+// any decoder reads it the same way.
+inline QByteArray PlainImageData(const QByteArray &indices)
+{
+    std::vector<std::pair<int, int>> codes;
+    for (qsizetype i = 0; i < indices.size(); ++i) {
+        if (i % 2 == 0)
+            codes.emplace_back(4, 3);
+        codes.emplace_back(uint8_t(indices[i]), 3);
+    }
+    codes.emplace_back(5, 3);
+    return char(2) + SubBlocks(PackCodes(codes));
+}
+
 // An image descriptor (no local table unless `localColors` > 0).
 inline QByteArray ImageDescriptor(int left, int top, int width, int height, bool interlaced = false,
                                   int localColors = 0)

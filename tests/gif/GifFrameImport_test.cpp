@@ -194,7 +194,7 @@ TEST(GifFrameImport, ReportsConvertingProgress)
 TEST(GifFrameImport, OversizedBitmapIsRefusedBeforeAnyWork)
 {
     TGIFPicture picture;
-    const QImage wide(20000, 1, QImage::Format_RGB32);
+    const QImage wide(70000, 1, QImage::Format_RGB32);
     EXPECT_EQ(ErrorOf([&] { picture.AppendFrame(wide); }), "Image is too large");
     EXPECT_TRUE(picture.GetEmpty());
 }

@@ -152,7 +152,8 @@ TEST(GifPicture, OversizedFramesAreRefusedBeforeAllocation)
     TGIFPicture picture;
     TGIFSubImage *frame = new TGIFSubImage(&picture);
     picture.AppendFrame(frame);
-    EXPECT_EQ(ErrorOf([&] { frame->PlaceFrame(0, 0, 16385, 1); }), "Image is too large");
+    // A side past the format's 16 bits cannot be stored.
+    EXPECT_EQ(ErrorOf([&] { frame->PlaceFrame(0, 0, 65536, 1); }), "Image is too large");
     EXPECT_EQ(frame->PixelData(), nullptr);
     // Five frames of 16384 x 16384 ask for more than 1 GiB together: the
     // fifth is refused. Descriptors alone, no pixels needed to show it.

@@ -5,7 +5,9 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRgb>
 
+#include <algorithm>
 #include <cstring>
 
 struct OracleFrame {
@@ -87,4 +89,67 @@ inline OracleGif GiflibDecode(const QByteArray &bytes)
     }
     DGifCloseFile(gif, &error);
     return result;
+}
+
+namespace oracle_detail {
+inline int Append(GifFileType *gif, const GifByteType *data, int count)
+{
+    static_cast<QByteArray *>(gif->UserData)->append(reinterpret_cast<const char *>(data), count);
+    return count;
+}
+} // namespace oracle_detail
+
+// The global colour table GiflibEncode writes.
+inline const QList<QRgb> OracleColours = {qRgb(0, 0, 0), qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+
+// GIF bytes as giflib writes them: the logical screen with OracleColours as
+// its global table, then the frames (place, size, interlacing, pixels; a
+// graphic control block when `delay` is 0 or more). Empty when giflib fails.
+inline QByteArray GiflibEncode(int screenWidth, int screenHeight, const QList<OracleFrame> &frames)
+{
+    QByteArray bytes;
+    int error = 0;
+    GifFileType *gif = EGifOpen(&bytes, oracle_detail::Append, &error);
+    if (!gif)
+        return {};
+    GifColorType entries[4];
+    for (int i = 0; i < 4; ++i)
+        entries[i] = {GifByteType(qRed(OracleColours[i])), GifByteType(qGreen(OracleColours[i])),
+                      GifByteType(qBlue(OracleColours[i]))};
+    ColorMapObject *map = GifMakeMapObject(4, entries);
+    bool ok = EGifPutScreenDesc(gif, screenWidth, screenHeight, 2, 0, map) == GIF_OK;
+    for (const OracleFrame &frame : frames) {
+        if (frame.delay >= 0 && ok) {
+            GraphicsControlBlock control{};
+            control.DisposalMode = std::max(frame.disposal, 0);
+            control.DelayTime = frame.delay;
+            control.TransparentColor = frame.transparent;
+            GifByteType block[4];
+            EGifGCBToExtension(&control, block);
+            ok = EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block) == GIF_OK;
+        }
+        ok = ok && EGifPutImageDesc(gif, frame.left, frame.top, frame.width, frame.height, frame.interlaced,
+                                    nullptr) == GIF_OK;
+        // Interlaced rows are written in the order of the passes.
+        static const int start[4] = {0, 4, 2, 1};
+        static const int step[4] = {8, 8, 4, 2};
+        const int passes = frame.interlaced ? 4 : 1;
+        auto *pixels = reinterpret_cast<GifPixelType *>(const_cast<char *>(frame.pixels.constData()));
+        for (int pass = 0; pass < passes && ok; ++pass)
+            for (int y = passes == 4 ? start[pass] : 0; y < frame.height && ok; y += passes == 4 ? step[pass] : 1)
+                ok = EGifPutLine(gif, pixels + qsizetype(y) * frame.width, frame.width) == GIF_OK;
+    }
+    ok = EGifCloseFile(gif, &error) == GIF_OK && ok;
+    GifFreeMapObject(map);
+    return ok ? bytes : QByteArray();
+}
+
+// A pattern of the four OracleColours that differs along both sides.
+inline QByteArray OraclePattern(int width, int height, int seed = 0)
+{
+    QByteArray pixels(qsizetype(width) * height, '\0');
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels[qsizetype(y) * width + x] = char((x * 7 + y * 3 + x / 13 + y / 11 + seed) % 4);
+    return pixels;
 }
