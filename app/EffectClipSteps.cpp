@@ -3,10 +3,12 @@
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
 
+#include "common/FileChecksum.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Random.h"
 #include "common/UserDialogs.h"
+#include "compose/EffectClipFrames.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
@@ -36,16 +38,18 @@ bool endsWithTrailer(const QString &path)
            last == ';';
 }
 
-// Frames a cached clip holds; 0 for a file that is no readable picture or
-// was cut short, so a damaged clip is made again like a short one.
-int clipFrameCount(const QString &clip)
+// Whether a kept clip can be shown as it is: it ends whole, decodes whole
+// and has exactly the frames a slot shows. A damaged clip is made again
+// rather than failing the encoding; one of another length would end its
+// slot early or never show the picture whole.
+bool clipUsable(const QString &clip, int frames)
 {
     if (!endsWithTrailer(clip))
-        return 0;
+        return false;
     try {
-        return GetPictureFrameCount(clip);
+        return TEffectClipFrames(clip).FrameCount() == frames;
     } catch (const std::exception &) {
-        return 0;
+        return false;
     }
 }
 
@@ -59,6 +63,11 @@ int64_t ClipFrameTime(int delayMs, int count)
 int ClipFrameDelayMs(int delayMs, int count)
 {
     return int(std::nearbyint(double(delayMs) / std::max(count, 1)));
+}
+
+int ClipHeldFrames(int count, int still)
+{
+    return ClipCounts(count, 0, still).Still;
 }
 
 bool PrepareClipFolder(TForm1 &form)
@@ -76,8 +85,9 @@ bool PrepareClipFolder(TForm1 &form)
     return true;
 }
 
-bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
+bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts, QStringList &clips)
 {
+    clips.clear();
     const QString busyText = QStringLiteral("正在预处理特效图片,请稍等......");
     form.Panel1->setText(busyText);
     if (form.SeedClipGenerator)
@@ -113,6 +123,11 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
 
     const int count = form.e_count->value();
     const int delayMs = ClipFrameDelayMs(form.e_delay->value(), count);
+    const int still = form.e_count0->value();
+    TClipSource source;
+    source.frameSize = QSize(form.Run.OutputWidth, form.Run.OutputHeight);
+    source.frames = count;
+    source.held = ClipHeldFrames(count, still);
     for (int i = 1; i <= n; ++i) {
         if (form.Run.StopClicked)
             return interrupted();
@@ -120,8 +135,11 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
         form.Panel1->setText(busyText + QString::number(i) + QStringLiteral("/") + QString::number(n));
         PumpMessages();
 
-        const QString clip = ClipCacheName(form.WorkFolder, pictures[i - 1]);
-        if (GetPathKind(clip) == 1 && clipFrameCount(clip) < count) {
+        source.picture = pictures[i - 1];
+        source.pictureSum = FileChecksumText(source.picture);
+        const QString clip = ClipCacheName(form.WorkFolder, source);
+        clips << clip;
+        if (GetPathKind(clip) == 1 && !clipUsable(clip, count)) {
             DeleteFileChecked(clip, false);
             QThread::msleep(100);
             DeleteFileChecked(clip, false);
@@ -136,7 +154,10 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
             PumpMessages();
             FitBitmapToFrame(bitmap, form.Run.OutputWidth, form.Run.OutputHeight);
             PumpMessages();
-            MakeEffectClip(bitmap, count, delayMs, clip, form.e_count0->value());
+            // A clip the shared stop flag ended (a stop of another
+            // command) is missing all the same: the run cannot go on.
+            if (!MakeEffectClip(bitmap, count, delayMs, clip, still))
+                return interrupted();
         }
     }
     // A stop during the last clip ends the run here too.
