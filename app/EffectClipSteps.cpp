@@ -22,7 +22,12 @@
 #include <QSpinBox>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -51,6 +56,29 @@ bool clipUsable(const QString &clip, int frames)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+// Whether each of the clips is kept and can be shown as it is. Each check
+// decodes a whole clip, so a few run side by side while the window keeps
+// answering.
+std::vector<char> checkKeptClips(const QStringList &clips, int frames)
+{
+    std::vector<char> usable(size_t(clips.size()), 0);
+    std::atomic<int> next{0};
+    auto check = [&] {
+        for (int i = next++; i < clips.size(); i = next++)
+            usable[size_t(i)] = GetPathKind(clips[i]) == 1 && clipUsable(clips[i], frames);
+    };
+    const int workers = std::min<int>(std::clamp(QThread::idealThreadCount(), 1, 2), int(clips.size()));
+    std::vector<std::future<void>> running;
+    for (int w = 0; w < workers; ++w)
+        running.push_back(std::async(std::launch::async, check));
+    for (std::future<void> &worker : running) {
+        while (worker.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            PumpMessages();
+        worker.get();
+    }
+    return usable;
 }
 
 } // namespace
@@ -128,6 +156,12 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
     source.frameSize = QSize(form.Run.OutputWidth, form.Run.OutputHeight);
     source.frames = count;
     source.held = ClipHeldFrames(count, still);
+    for (int i = 0; i < n; ++i) {
+        source.picture = pictures[i];
+        source.pictureSum = FileChecksumText(source.picture);
+        clips << ClipCacheName(form.WorkFolder, source);
+    }
+    const std::vector<char> usable = checkKeptClips(clips, count);
     for (int i = 1; i <= n; ++i) {
         if (form.Run.StopClicked)
             return interrupted();
@@ -135,11 +169,8 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
         form.Panel1->setText(busyText + QString::number(i) + QStringLiteral("/") + QString::number(n));
         PumpMessages();
 
-        source.picture = pictures[i - 1];
-        source.pictureSum = FileChecksumText(source.picture);
-        const QString clip = ClipCacheName(form.WorkFolder, source);
-        clips << clip;
-        if (GetPathKind(clip) == 1 && !clipUsable(clip, count)) {
+        const QString &clip = clips[i - 1];
+        if (GetPathKind(clip) == 1 && !usable[size_t(i - 1)]) {
             DeleteFileChecked(clip, false);
             QThread::msleep(100);
             DeleteFileChecked(clip, false);

@@ -92,12 +92,11 @@ void TFrameComposer::ShowClipFrame(int index)
     const ClipSlot &slot = clipSlot_;
     if (!slot.clip)
         return;
-    const QString where = QStringLiteral("\r\n") + slot.clip->Path() + QStringLiteral("\r\n") + slot.picturePath;
-    if (index < 0)
-        throw QxError(QStringLiteral("gif文件中图片序号不能小于0") + where);
     const int count = slot.clip->FrameCount();
-    if (index >= count)
-        throw QxError(QStringLiteral("gif文件中图片序号不能大于或等于") + QString::number(count) + where);
+    if (index < 0 || index >= count)
+        throw QxError((index < 0 ? QStringLiteral("gif文件中图片序号不能小于0")
+                                 : QStringLiteral("gif文件中图片序号不能大于或等于") + QString::number(count)) +
+                      QStringLiteral("\r\n") + slot.clip->Path() + QStringLiteral("\r\n") + slot.picturePath);
     if (slot.wholePicture[size_t(index)]) {
         FrameBitmap = slot.picture; // shared, not copied
         return;

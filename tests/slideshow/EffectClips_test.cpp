@@ -4,6 +4,7 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/ImageDiff.h"
 #include "support/DamagedClip.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -35,6 +36,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,46 @@ TEST_F(EffectClipsTest, AKeptClipIsShownOnlyWhenMadeFromThePictureAndSettingsOfT
         for (size_t k = 0; k < kept.size(); ++k)
             EXPECT_EQ(kept[k].canvas, fresh[k].canvas) << "slot 1, frame " << k;
     }
+}
+
+// A photograph-like picture: gradients under noise, far more colours than
+// a clip frame's 256.
+QString makePhoto(const QString &path, QSize size = QSize(W, H))
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int noise = int(random.bounded(24));
+            image.setPixel(x, y, qRgb((x + noise) & 255, (y * 2 + noise) & 255, ((x + y) / 2 + 40) & 255));
+        }
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// In the video, the frames that hold the whole picture are the picture as a
+// slideshow without effects shows it, not the clip's 256-colour copy.
+TEST_F(EffectClipsTest, HeldFramesInTheVideoMatchThePictureWithoutEffects)
+{
+    makePhoto(pictures[0]);
+    TestDialogs().saveAnswers = {dir.file("out/effects.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    form->ck_image->setChecked(false);
+    TestDialogs().reset();
+    TestDialogs().saveAnswers = {dir.file("out/plain.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const std::vector<QImage> effects = DecodeFrames(dir.file("out/effects.mp4"), W, H);
+    const std::vector<QImage> plain = DecodeFrames(dir.file("out/plain.mp4"), W, H);
+    ASSERT_GE(effects.size(), 30u);
+    ASSERT_GE(plain.size(), 30u);
+    // Slot 1 lasts 2 s, 30 frames at 15 a second; its 5 held frames of
+    // 200 ms are the last 15.
+    for (int n = 15; n < 30; ++n)
+        EXPECT_GE(Psnr(effects[size_t(n)], plain[size_t(n)]), 45.0) << "frame " << n;
+    // The clip's own copy of the picture would be far off.
+    EXPECT_LT(Psnr(clipFrame(clipOf(pictures[0]), 9), plain[29]), 30.0);
 }
 
 TEST_F(EffectClipsTest, ClipsTooShortOrDamagedAreMadeAgain)
