@@ -52,6 +52,43 @@ std::vector<bool> TEffectClipFrames::WholePictureFrames(int held) const
 void TEffectClipFrames::RenderFrame(int index, QImage &bitmap)
 {
     TGIFSubImage *frame = gif_->FrameList().FrameAt(index);
+    if (renderIndices(*frame, bitmap))
+        return;
     bitmap = frame->RenderedBitmap().convertToFormat(QImage::Format_BGR888);
     frame->DropRenderedBitmap(); // each frame is shown once per slot
+}
+
+// What rendering the frame and converting it to 24 bits gives, straight from
+// its indices through its colours, into the caller's bitmap when that is of
+// the frame's size and not shared. An index past the table shows entry 0, as
+// in the rendered frame. False for frames that road leaves to the renderer:
+// dithered rendering, no colour table.
+bool TEffectClipFrames::renderIndices(TGIFSubImage &frame, QImage &bitmap) const
+{
+    const int width = frame.Width(), height = frame.Height();
+    if (gif_->DitheredRendering() || frame.ActiveColorTable().ColorCount() == 0 || !frame.PixelData() ||
+        frame.PixelDataSize() < int64_t(width) * height)
+        return false;
+    const QList<QRgb> palette = frame.FramePalette();
+    if (palette.isEmpty())
+        return false;
+    uint8_t colours[256][3];
+    for (int i = 0; i < 256; ++i) {
+        const QRgb colour = palette[i < palette.size() ? i : 0];
+        colours[i][0] = uint8_t(qBlue(colour));
+        colours[i][1] = uint8_t(qGreen(colour));
+        colours[i][2] = uint8_t(qRed(colour));
+    }
+    if (bitmap.width() != width || bitmap.height() != height || bitmap.format() != QImage::Format_BGR888 ||
+        !bitmap.isDetached())
+        bitmap = QImage(width, height, QImage::Format_BGR888);
+    if (bitmap.isNull())
+        return false;
+    for (int y = 0; y < height; ++y) {
+        const uint8_t *source = frame.PixelData() + size_t(y) * size_t(width);
+        uint8_t *target = bitmap.scanLine(y);
+        for (int x = 0; x < width; ++x, target += 3)
+            std::memcpy(target, colours[source[x]], 3);
+    }
+    return true;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 class TGIFPicture;
+class TGIFSubImage;
 
 // An effect clip read back whole for a slideshow: its frames with pixels (the
 // reader's model counts the block after the last image as a frame of its own)
@@ -27,11 +28,13 @@ public:
     // transition or a ripple, and only a clip of equal frames counts.
     std::vector<bool> WholePictureFrames(int held) const;
 
-    // Frame `index` (0 .. FrameCount - 1) as a 24-bit bitmap of the clip's size.
+    // Frame `index` (0 .. FrameCount - 1) as a 24-bit bitmap of the frame's
+    // size, drawn into `bitmap` in place when it already is one.
     void RenderFrame(int index, QImage &bitmap);
 
 private:
     bool sameFrames(int a, int b) const;
+    bool renderIndices(TGIFSubImage &frame, QImage &bitmap) const;
 
     QString path_;
     std::unique_ptr<TGIFPicture> gif_;

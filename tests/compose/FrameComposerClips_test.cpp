@@ -135,6 +135,7 @@ TEST(FrameComposerClips, FramesThatHoldTheWholePictureShowThePictureItselfTheMov
         {"a moving frame that came out whole", {c0, photo, c2, photo}, 1, {false, true, false, true}},
         {"moving only, ending whole", {c0, photo, photo}, 0, {false, false, false}},
         {"moving only", {c0, c1, c2}, 0, {false, false, false}},
+        {"a moving frame of many colours", {photo.mirrored(true, false), c1, photo}, 1, {false, false, true}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
