@@ -2,18 +2,20 @@
 // saved as a GIF file of the user's choice.
 
 #include "app/EffectClipSteps.h"
+#include "app/ListCommands.h"
 #include "app/MainWindow.h"
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
 
 #include "common/DialogFolders.h"
+#include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/StopFlag.h"
+#include "common/UnfinishedFile.h"
 #include "common/UserDialogs.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
-#include "platform/RegularFile.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +30,10 @@ void TForm1::N10Click()
     const QString file = SaveFileRemembered(SavePictureDialog1, SettingsPath());
     if (file.isEmpty())
         return;
+    // The clip replaces the chosen file: never the picture it is made from,
+    // nor another picture of the list.
+    const QStringList pictures = ListItems(BitmapListBox);
+    CheckOutputIsNotInput(file, pictures);
     // The frame size a conversion of this list would use.
     const QSize first = GetPictureSize(BitmapListBox->item(0)->text());
     const QSize frameSize = GetOutputFrameSize(ReadOutputSizeSettings(*this), first.width(), first.height());
@@ -39,24 +45,30 @@ void TForm1::N10Click()
     BitmapListBox->setEnabled(false);
     struct Restore {
         TForm1 &form;
-        ~Restore()
-        {
-            form.Panel1->clear();
-            form.BitmapListBox->setEnabled(true);
-        }
+        ~Restore() { form.BitmapListBox->setEnabled(true); }
     } restore{*this};
 
-    QImage bitmap;
-    LoadPictureFile(picture, bitmap, QImage::Format_BGR888, true);
-    PumpMessages();
-    FitBitmapToFrame(bitmap, frameSize.width(), frameSize.height());
-    Panel1->setText(QStringLiteral("正在生成,请稍等......"));
-    PumpMessages();
-    const int count = e_count->value();
-    const bool written =
-        MakeEffectClip(bitmap, count, ClipFrameDelayMs(e_delay->value(), count), file, e_count0->value());
+    bool written = false;
+    try {
+        QImage bitmap;
+        LoadPictureFile(picture, bitmap, QImage::Format_BGR888, true);
+        PumpMessages();
+        FitBitmapToFrame(bitmap, frameSize.width(), frameSize.height());
+        Panel1->setText(QStringLiteral("正在生成,请稍等......"));
+        PumpMessages();
+        const int count = e_count->value();
+        written = WriteThroughUnfinishedFile(file, pictures, [&](const QString &unfinished) {
+            // A stop leaves no clip to put in the file's place.
+            if (!MakeEffectClip(bitmap, count, ClipFrameDelayMs(e_delay->value(), count), unfinished,
+                                e_count0->value()))
+                DeleteFileChecked(unfinished, false);
+        });
+    } catch (...) {
+        Panel1->setText(QStringLiteral("生成失败!"));
+        throw;
+    }
     Panel1->clear();
-    if (written && IsRegularFile(file))
+    if (written)
         ShowMessageBox(QStringLiteral("生成完毕!\r\n") + file);
     else
         ShowMessageBox(QStringLiteral("操作中断!"));

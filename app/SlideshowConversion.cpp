@@ -298,6 +298,11 @@ void TForm1::startConversion()
     {
         QStringList used = pictures + sounds;
         used << soundtrack;
+        // The lyrics the run reads (the merged ones beside a merged soundtrack).
+        for (const QString &sound : sounds)
+            used << FindLrcFileFor(sound);
+        if (!soundtrack.isEmpty())
+            used << FindLrcFileFor(soundtrack);
         if (ck_frame->isChecked())
             used << TrimBlanks(overlays.maskPath);
         if (RadioGroupIndex(rg_image) != NoPosition)

@@ -1,10 +1,10 @@
 // The sound page as a merge tool: the summary shown on a click, and the
 // popup menu that joins the listed files into one sound or video file.
 
+#include "app/ListCommands.h"
 #include "app/MainWindow.h"
 
 #include "tools/MediaToolTexts.h"
-#include "tools/ToolOutput.h"
 
 #include "common/DialogFolders.h"
 #include "common/EncoderTask.h"
@@ -16,7 +16,6 @@
 #include "compose/LyricsMerge.h"
 #include "platform/DialogService.h"
 #include "platform/Error.h"
-#include "platform/SaveFile.h"
 
 #include <QAction>
 #include <QFile>
@@ -27,30 +26,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
-
-namespace {
-
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
-void removeIfThere(const QString &path)
-{
-    if (GetPathKind(path) == 1)
-        DeleteFileChecked(path, false);
-}
-
-// Puts a finished file in place of the target (an existing one is replaced).
-bool moveOver(const QString &from, const QString &to)
-{
-    return ReplaceFileWith(to, from);
-}
-
-} // namespace
 
 void TForm1::connectSoundMergeCommands()
 {
@@ -105,7 +80,7 @@ void TForm1::mergeSoundList(int kindValue)
 {
     const auto kind = TMergeKind(kindValue);
     const bool audio = kind == TMergeKind::Audio;
-    const QStringList files = itemsOf(lb_sound);
+    const QStringList files = ListItems(lb_sound);
     if (files.isEmpty())
         return;
     // One encoder serves the slideshow and the merges: a merge must not
@@ -118,20 +93,15 @@ void TForm1::mergeSoundList(int kindValue)
 
     RunScope running(*this);
     b_do->setEnabled(false);
-    QString partial, partialLyrics;
     struct Restore {
         TForm1 *form;
-        QString *partial, *partialLyrics;
         ~Restore()
         {
             form->b_do->setEnabled(true);
             if (form->FFEncoder)
                 form->FFEncoder->OnTerminate = nullptr;
-            // Left only by a failure or a close: a whole merge was renamed.
-            removeIfThere(*partial);
-            removeIfThere(*partialLyrics);
         }
-    } restore{this, &partial, &partialLyrics};
+    } restore{this};
     // The slideshow's end report must not run for a merge.
     FFEncoder->OnTerminate = nullptr;
     FFEncoder->OnProgress = SavedOnProgress;
@@ -164,68 +134,74 @@ void TForm1::mergeSoundList(int kindValue)
         return;
     const QString failurePrefix =
         audio ? QStringLiteral("不能转换音频文件,错误: ") : QStringLiteral("不能转换视频文件,错误: ");
-    const QString ext = GetPathFileExt(output);
-    // The merge replaces the output and first clears its unfinished file:
-    // neither may be one of the files it reads (checked before the clean-up
-    // on the way out knows the unfinished file's name).
-    for (const QString &file : files)
-        CheckOutputIsNotSource(file, output, UnfinishedFileName(output));
-    partial = UnfinishedFileName(output);
-    removeIfThere(partial);
+    // Every file the merge reads is an input: neither the output nor the
+    // merged lyrics beside it may be one of them.
+    QStringList inputs = files;
+    if (audio)
+        for (const QString &file : files)
+            inputs << FindLrcFileFor(file);
     const QString lyrics = GetPathFolder(output) + GetPathFileName(output) + QStringLiteral(".lrc");
-    if (audio && anyLyrics) {
-        partialLyrics = UnfinishedFileName(output, QStringLiteral(".lrc"));
-        MergeLrcFiles(files, SoundDurations, partialLyrics, SoundsWithoutLyrics::ShowName);
-    }
+    const bool withLyrics = audio && anyLyrics;
+    CheckOutputIsNotInput(output, inputs);
+    if (withLyrics)
+        CheckOutputIsNotInput(lyrics, inputs);
 
-    FFEncoder->ClearTasks();
-    for (const QString &file : files) {
-        TInputOptions input;
-        ResetInputOptions(input);
-        const int added =
-            FFEncoder->TaskCount() == 0 ? FFEncoder->AddTask(file, input) : FFEncoder->AddInput(0, file, input);
-        if (added < 0) {
-            ShowMessageBox(QStringLiteral("文件打开错误!\r\n") + file + QStringLiteral("\r\n") +
-                           FFEncoder->LastErrorMessage());
+    // Encodes the merge into `partial`; a failure raises what went wrong.
+    const auto encode = [&](const QString &partial) {
+        FFEncoder->ClearTasks();
+        for (const QString &file : files) {
+            TInputOptions input;
+            ResetInputOptions(input);
+            const int added =
+                FFEncoder->TaskCount() == 0 ? FFEncoder->AddTask(file, input) : FFEncoder->AddInput(0, file, input);
+            if (added < 0)
+                throw QxError(QStringLiteral("文件打开错误!\r\n") + file + QStringLiteral("\r\n") +
+                              FFEncoder->LastErrorMessage());
+        }
+        TOutputOptions out;
+        ResetOutputOptions(out);
+        out.Options = MergeOptionText(kind, output);
+        out.Join = files.size() >= 2;
+        if (FFEncoder->SetOutput(0, partial, out) < 0)
+            throw QxError(failurePrefix + FFEncoder->LastErrorMessage());
+
+        bool failed = false;
+        QString failure;
+        FFEncoder->OnTerminate = KeepFirstFailure(failed, failure);
+        Panel1->setText(audio ? QStringLiteral("正在合成声音文件,请稍等......")
+                              : QStringLiteral("正在合成视频文件,请稍等......"));
+        RunTaskToEnd(*FFEncoder);
+        FFEncoder->OnTerminate = nullptr;
+        pb->hide();
+        if (ClosePending()) {
+            DeleteFileChecked(partial, false);
             return;
         }
-    }
-    TOutputOptions out;
-    ResetOutputOptions(out);
-    out.Options = MergeOptionText(kind, output);
-    out.Join = files.size() >= 2;
-    if (FFEncoder->SetOutput(0, partial, out) < 0) {
-        ShowMessageBox(failurePrefix + FFEncoder->LastErrorMessage());
-        return;
-    }
-
-    bool failed = false;
-    QString failure;
-    FFEncoder->OnTerminate = KeepFirstFailure(failed, failure);
-    Panel1->setText(audio ? QStringLiteral("正在合成声音文件,请稍等......")
-                          : QStringLiteral("正在合成视频文件,请稍等......"));
-    RunTaskToEnd(*FFEncoder);
-    FFEncoder->OnTerminate = nullptr;
-    pb->hide();
-    if (ClosePending())
-        return;
-    if (!failed && GetPathKind(partial) != 1) {
-        failed = true;
-        failure = QStringLiteral("输出文件未生成\r\n") + output;
-    }
-    if (!failed && !moveOver(partial, output)) {
-        failed = true;
-        failure = QStringLiteral("文件改名失败\r\n") + output;
-    }
-    if (!failed && !partialLyrics.isEmpty() && !moveOver(partialLyrics, lyrics)) {
-        failed = true;
-        failure = QStringLiteral("文件改名失败\r\n") + lyrics;
-    }
-    if (failed) {
+        if (failed)
+            throw QxError(failurePrefix + failure);
+        if (GetPathKind(partial) != 1)
+            throw QxError(failurePrefix + QStringLiteral("输出文件未生成\r\n") + output);
+    };
+    bool written = false;
+    try {
+        if (withLyrics) {
+            // The lyrics take their place only after the merged sound.
+            WriteThroughUnfinishedFile(lyrics, inputs, [&](const QString &partialLyrics) {
+                MergeLrcFiles(files, SoundDurations, partialLyrics, SoundsWithoutLyrics::ShowName);
+                written = WriteThroughUnfinishedFile(output, inputs, encode);
+                if (!written)
+                    DeleteFileChecked(partialLyrics, false);
+            });
+        } else {
+            written = WriteThroughUnfinishedFile(output, inputs, encode);
+        }
+    } catch (const QxError &e) {
         Panel1->setText(QStringLiteral("合成失败!"));
-        ShowMessageBox(failurePrefix + failure);
+        ShowMessageBox(e.message());
         return;
     }
+    if (!written)
+        return; // the window closes
     Panel1->setText(QStringLiteral("合成完毕") + output);
     ShowMessageBox(QStringLiteral("合成完毕!"));
 }

@@ -249,8 +249,6 @@ bool DeleteFileChecked(const QString &path, bool raiseOnFailure)
 bool DeleteFolder(const QString &path, bool raiseOnFailure)
 {
     QString p = TrimBlanks(path);
-    if (p.isEmpty())
-        return true;
     while (p.size() > 1 && p.endsWith('/'))
         p.chop(1);
     bool gone = false;
@@ -268,7 +266,12 @@ bool DeleteFolder(const QString &path, bool raiseOnFailure)
 
 bool IsProtectedFolder(const QString &path)
 {
-    const QString canonical = QFileInfo(TrimBlanks(path)).canonicalFilePath();
+    const QString trimmed = TrimBlanks(path);
+    // An empty path names no folder; taken as the current one, it would
+    // empty whatever folder the program happens to run in.
+    if (trimmed.isEmpty())
+        return true;
+    const QString canonical = QFileInfo(trimmed).canonicalFilePath();
     if (canonical == QLatin1String("/"))
         return true;
     if (canonical.isEmpty())

@@ -45,14 +45,14 @@ bool DeleteFileChecked(const QString &path, bool raiseOnFailure);
 
 // Deletes the folder at the trimmed path with all its contents. Symbolic links
 // inside are removed, never followed; a link at the path itself is removed
-// without touching its target. An empty path gives true. "/" and the user's
-// home folder (or any folder holding it) are refused. True when no folder is
+// without touching its target. An empty path, "/" and the user's home folder
+// (or any folder holding it) are refused as a failure. True when no folder is
 // left there; on failure raises
 // "路径删除失败!\r\n" + path when `raiseOnFailure`, else returns false.
 bool DeleteFolder(const QString &path, bool raiseOnFailure);
 
-// Whether DeleteFolder refuses the path: "/" however written, the user's home
-// folder or a folder holding it, or a link to any of them.
+// Whether DeleteFolder refuses the path: an empty or blank one, "/" however
+// written, the user's home folder or a folder holding it, or a link to any of them.
 bool IsProtectedFolder(const QString &path);
 
 // Qt date-time format of the file times the main window compares.

@@ -2,7 +2,10 @@
 
 #include "common/FileUtils.h"
 #include "common/Paths.h"
+#include "compose/GifRotate.h"
 #include "compose/Pictures.h"
+#include "gif/GifException.h"
+#include "gif/GifPicture.h"
 #include "platform/Error.h"
 #include "platform/ExifMetadata.h"
 #include "platform/FlattenImage.h"
@@ -14,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cmath>
 #include <exception>
 
 namespace {
@@ -23,6 +27,19 @@ bool IsJpegName(const QString &path)
     const QString ext = QFileInfo(path).suffix().toLower();
     return ext == QLatin1String("jpg") || ext == QLatin1String("jpeg") || ext == QLatin1String("jpe")
         || ext == QLatin1String("jfif");
+}
+
+bool IsGifName(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower() == QLatin1String("gif");
+}
+
+// A picture made a one-frame GIF by the program's codec (its colours reduced).
+QByteArray EncodeGif(const QImage &picture)
+{
+    TGIFPicture gif;
+    gif.AppendFrame(picture);
+    return gif.SaveToBytes();
 }
 
 QByteArray ReadWholeFile(const QString &path)
@@ -41,6 +58,25 @@ bool KeepsAlpha(const QString &path)
         || ext == QLatin1String("webp");
 }
 
+// Puts the rotated file in place; a picture rotated in place keeps its times.
+void writeRotated(const QString &source, const QFileInfo &sourceInfo, const QString &out, const QByteArray &bytes)
+{
+    const QString folder = GetPathFolder(out);
+    if (!folder.isEmpty() && !CheckFolderExists(folder))
+        throw QxError(QStringLiteral("文件夹创建失败!\r\n") + folder);
+    // Without an EXIF date a picture's shooting time is the earlier of its
+    // creation and last-write times, and the new file's creation time is now,
+    // so the last-write time takes the earlier of the two.
+    TFileTimes times;
+    if (out == source) {
+        times.accessed = sourceInfo.lastRead();
+        times.modified = sourceInfo.lastModified();
+        if (sourceInfo.birthTime().isValid() && sourceInfo.birthTime() < times.modified)
+            times.modified = sourceInfo.birthTime();
+    }
+    WriteFileAtomically(out, bytes, out == source ? &times : nullptr);
+}
+
 } // namespace
 
 void RotatePictureFile(const QString &source, bool rotateThumbnail, const QString &target, double angle,
@@ -55,9 +91,22 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
     if (count > 1)
         throw QxError(QStringLiteral("文件中有%1幅图像，旋转后只能保存一幅，已取消旋转!\r\n").arg(count) + source);
 
+    const QByteArray sourceBytes = ReadWholeFile(source);
+    // A GIF turned by quarter turns keeps its palette and transparency exactly.
+    const double turns = angle / 90.0;
+    if (IsGifName(out) && sourceBytes.startsWith("GIF") && turns == std::trunc(turns) && std::abs(turns) < 1e9) {
+        QByteArray bytes;
+        try {
+            bytes = RotateGifBytes(sourceBytes, int(std::fmod(turns, 4.0)), source);
+        } catch (const GIFException &e) {
+            throw QxError(QStringLiteral("文件不是合法的图像文件!") + e.message() + "\r\n" + source);
+        }
+        writeRotated(source, sourceInfo, out, bytes);
+        return;
+    }
+
     QImage picture;
     const float dpi = LoadPictureFrameImaging(source, picture, 0, true);
-    const QByteArray sourceBytes = ReadWholeFile(source);
     ExifMetadata exif = ExifMetadata::fromJpeg(sourceBytes);
 
     QImage rotated = RotateImage(picture, angle, background);
@@ -75,28 +124,15 @@ void RotatePictureFile(const QString &source, bool rotateThumbnail, const QStrin
 
     QByteArray bytes;
     try {
-        bytes = ImagingEncode(rotated, out);
+        bytes = IsGifName(out) ? EncodeGif(rotated) : ImagingEncode(rotated, out);
     } catch (const std::exception &e) {
         throw QxError(QStringLiteral("图片保存失败!") + ExceptionMessage(e) + "\r\n" + out);
     }
     if (IsJpegName(out) && !exif.isEmpty())
         bytes = exif.embedInJpeg(bytes);
-    const QString folder = GetPathFolder(out);
-    if (!folder.isEmpty() && !CheckFolderExists(folder))
-        throw QxError(QStringLiteral("文件夹创建失败!\r\n") + folder);
-    // A picture rotated in place keeps its times: without an EXIF date its
-    // shooting time is the earlier of its creation and last-write times, and
-    // the new file's creation time is now, so the last-write time takes the
-    // earlier of the two.
-    TFileTimes times;
-    if (out == source) {
-        times.accessed = sourceInfo.lastRead();
-        times.modified = sourceInfo.lastModified();
-        if (sourceInfo.birthTime().isValid() && sourceInfo.birthTime() < times.modified)
-            times.modified = sourceInfo.birthTime();
-    }
-    WriteFileAtomically(out, bytes, out == source ? &times : nullptr);
+    writeRotated(source, sourceInfo, out, bytes);
 }
+
 
 bool CopyThumbnailBitmap(const QImage *thumbnail, QImage *bitmap)
 {

@@ -10,7 +10,9 @@
 // place only when it is complete, so a failure never harms the existing file.
 // A JPEG keeps its EXIF data; with `rotateThumbnail` an embedded EXIF
 // thumbnail is rebuilt from the rotated picture (160 pixels wide) and the
-// orientation tag set to 1. Files holding several images are refused.
+// orientation tag set to 1. A GIF is written by the program's GIF codec; one
+// turned by quarter turns keeps its colours and transparency exactly. Files
+// holding several images (an animated GIF) are refused.
 void RotatePictureFile(const QString &source, bool rotateThumbnail, const QString &target, double angle,
                        const QColor &background = Qt::white);
 

@@ -1,16 +1,12 @@
 #include "tools/Gif2Video.h"
 
 #include "tools/MediaToolTexts.h"
-#include "tools/ToolOutput.h"
 
 #include "common/EncoderTask.h"
 #include "common/EngineInstaller.h"
-#include "common/FileUtils.h"
-#include "common/Paths.h"
 #include "common/UnfinishedFile.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
@@ -21,6 +17,20 @@
 namespace {
 
 const QString NoPictures = QStringLiteral("转换后gif中没发现图片!");
+
+// The logical screen as the file's header declares it, read without decoding
+// anything; an invalid size when the file starts with no GIF header.
+QSize declaredScreenSize(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    const QByteArray header = file.read(10);
+    if (header.size() < 10 || !header.startsWith("GIF"))
+        return QSize();
+    const auto word = [&](int at) { return int(uchar(header[at])) | int(uchar(header[at + 1])) << 8; };
+    return QSize(word(6), word(8));
+}
 
 } // namespace
 
@@ -69,33 +79,14 @@ int64_t GifAverageFrameTime(const TGifFrameSource &gif)
     return std::llrint(double(sumMs) / count * 1000.0);
 }
 
-void Tf_gif2video::btnStartClick()
+void Tf_gif2video::prepareTask(QSize screen)
 {
-    if (!FFEncoder)
-        FormCreate();
-    Gif = GifSourceFactory()(SourceFile);
-    const QSize screen = Gif->ScreenSize();
     if (screen.width() > MaxGifScreenSide || screen.height() > MaxGifScreenSide)
         throw QxError(QStringLiteral("gif图像尺寸过大(%1x%2),不能转换!\r\n").arg(screen.width()).arg(screen.height()) +
                       SourceFile);
-
-    // Frames without a picture (a trailing comment block) are not shown.
-    shownFrames_.clear();
-    bool localColors = false;
-    for (int i = 0; i < Gif->FrameCount(); ++i) {
-        const TGifFrameInfo info = Gif->FrameInfo(i);
-        if (!info.HasImage)
-            continue;
-        shownFrames_.push_back(i);
-        localColors = localColors || info.HasLocalColors;
-    }
-    if (shownFrames_.empty() || screen.isEmpty())
+    if (screen.isEmpty())
         throw QxError(NoPictures);
-    FrameTime = GifAverageFrameTime(*Gif);
-    if (localColors)
-        Gif->SetDitherToWebPalette(true);
-    canvas_.emplace(screen);
-
+    // The encoder checks the sizes of its options here, before any frame exists.
     FFEncoder->ClearTasks();
     TInputOptions input;
     ResetInputOptions(input);
@@ -110,6 +101,38 @@ void Tf_gif2video::btnStartClick()
         FFEncoder->RemoveTask(task);
         throw QxError(QStringLiteral("不能进行转换!") + FFEncoder->LastErrorMessage());
     }
+}
+
+void Tf_gif2video::btnStartClick()
+{
+    if (!FFEncoder)
+        FormCreate();
+    // A screen the program or the encoder refuses ends the run before a
+    // single frame is decoded.
+    const QSize declared = declaredScreenSize(SourceFile);
+    if (declared.isValid())
+        prepareTask(declared);
+    Gif = GifSourceFactory()(SourceFile);
+    const QSize screen = Gif->ScreenSize();
+    if (screen != declared)
+        prepareTask(screen);
+
+    // Frames without a picture (a trailing comment block) are not shown.
+    shownFrames_.clear();
+    bool localColors = false;
+    for (int i = 0; i < Gif->FrameCount(); ++i) {
+        const TGifFrameInfo info = Gif->FrameInfo(i);
+        if (!info.HasImage)
+            continue;
+        shownFrames_.push_back(i);
+        localColors = localColors || info.HasLocalColors;
+    }
+    if (shownFrames_.empty())
+        throw QxError(NoPictures);
+    FrameTime = GifAverageFrameTime(*Gif);
+    if (localColors)
+        Gif->SetDitherToWebPalette(true);
+    canvas_.emplace(screen);
 
     failed_ = false;
     failure_.clear();
@@ -147,23 +170,14 @@ void GifToVideo(const QString &gifFile, const QString &videoFile, const TToolPro
     // A named pipe or a device is no file to read: opening it could wait for ever.
     if (!IsRegularFile(gifFile))
         throw QxError(QStringLiteral("文件不存在") + gifFile);
-    const QString partial = UnfinishedFileName(videoFile);
-    CheckOutputIsNotSource(gifFile, videoFile, partial);
-    DeleteFileChecked(partial, true);
-    try {
+    const bool written = WriteThroughUnfinishedFile(videoFile, {gifFile}, [&](const QString &unfinished) {
         Tf_gif2video form;
         form.FormCreate();
-        form.TargetFile = partial;
+        form.TargetFile = unfinished;
         form.SourceFile = gifFile;
         form.Progress = progress;
         form.btnStartClick();
-    } catch (...) {
-        DeleteFileChecked(partial, false);
-        throw;
-    }
-    // The file it replaces goes only now that the new one is whole.
-    if (!ReplaceFileWith(videoFile, partial)) {
-        DeleteFileChecked(partial, false);
-        throw QxError(QStringLiteral("文件改名失败\r\n") + videoFile);
-    }
+    });
+    if (!written)
+        throw QxError(QStringLiteral("输出文件未生成\r\n") + videoFile);
 }

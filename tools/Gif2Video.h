@@ -42,6 +42,10 @@ public:
     std::unique_ptr<TFFEncoder> FFEncoder;
 
 private:
+    // Checks the screen against the program's and the encoder's limits and
+    // sets up the task for it.
+    void prepareTask(QSize screen);
+
     std::optional<TGifCanvas> canvas_;
     std::vector<int> shownFrames_; // indices of the frames that carry a picture
     bool failed_ = false;

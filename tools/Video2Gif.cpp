@@ -1,22 +1,17 @@
 #include "tools/Video2Gif.h"
 
 #include "tools/MediaToolTexts.h"
-#include "tools/ToolOutput.h"
 
 #include "common/EncoderTask.h"
 #include "common/EngineInstaller.h"
-#include "common/FileUtils.h"
 #include "common/MessagePump.h"
-#include "common/Paths.h"
 #include "common/StopFlag.h"
 #include "common/UnfinishedFile.h"
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
-#include "platform/SaveFile.h"
 #include "platform/TranscoderAccess.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <cmath>
@@ -178,29 +173,18 @@ bool VideoToGif(const QString &videoFile, const QString &gifFile, double framesP
     // A named pipe or a device is no file to read: opening it could wait for ever.
     if (!IsRegularFile(videoFile))
         throw QxError(QStringLiteral("文件不存在") + videoFile);
-    const QString partial = UnfinishedFileName(gifFile);
-    CheckOutputIsNotSource(videoFile, gifFile, partial);
     if (framesPerSecond < 0)
         framesPerSecond = 0;
-    DeleteFileChecked(partial, true);
-    try {
+    WriteThroughUnfinishedFile(gifFile, {videoFile}, [&](const QString &unfinished) {
         Tf_video2gif form;
         form.FormCreate();
         form.SourceFile = videoFile;
-        form.TargetFile = partial;
+        form.TargetFile = unfinished;
         form.FramesPerSecond = framesPerSecond;
         form.StartSeconds = startSeconds;
         form.EndSeconds = endSeconds;
         form.Progress = progress;
         form.btnStartClick();
-    } catch (...) {
-        DeleteFileChecked(partial, false);
-        throw;
-    }
-    // The file it replaces goes only now that the new one is whole.
-    if (!ReplaceFileWith(gifFile, partial)) {
-        DeleteFileChecked(partial, false);
-        throw QxError(QStringLiteral("文件改名失败\r\n") + gifFile);
-    }
+    });
     return !StopRequested;
 }

@@ -454,6 +454,43 @@ TEST_F(ThumbnailsWindowTest, MainWindowButtonOpensTheWindowWithItsFolderHint)
     EXPECT_FALSE(main->ImgView1->bitmap().isNull());
 }
 
+TEST(ThumbnailCache, AChangedFileGetsANewThumbnailWithoutBeingForgotten)
+{
+    TempDir dir;
+    ThumbnailCache cache(QSize(128, 96));
+    const QString path = dir.file("p.bmp");
+    const QDateTime start = QDateTime::currentDateTime().addSecs(-3600);
+    // Each step rewrites the file; its modification time or its length (or
+    // both) tells the new version from the one whose thumbnail is cached.
+    const struct {
+        const char *change;
+        QSize size;
+        QRgb colour;
+        int secondsLater;
+    } steps[] = {
+        {"first version", {40, 30}, qRgb(255, 0, 0), 0},
+        {"same length, later time", {40, 30}, qRgb(0, 0, 255), 10},
+        {"other length, same time", {20, 40}, qRgb(0, 255, 0), 10},
+        {"other length, later time", {60, 20}, qRgb(255, 255, 0), 20},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        QImage picture(step.size, QImage::Format_RGB32);
+        picture.fill(step.colour);
+        ASSERT_TRUE(picture.save(path, "BMP"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(start.addSecs(step.secondsLater), QFileDevice::FileModificationTime));
+        file.close();
+
+        QImage thumbnail;
+        EXPECT_EQ(cache.thumbnail(path, thumbnail), ThumbnailCache::State::Pending);
+        ASSERT_TRUE(WaitFor([&] { return cache.thumbnail(path, thumbnail) == ThumbnailCache::State::Ready; }));
+        EXPECT_EQ(thumbnail.size(), step.size);
+        EXPECT_EQ(thumbnail.pixel(0, 0), step.colour);
+    }
+}
+
 TEST(DecodeThumbnail, FitsTheBoxAndKeepsSmallPictures)
 {
     TempDir dir;

@@ -335,18 +335,37 @@ TEST(DeleteFolder, NothingThereOrAFileAnswersTrueUntouched)
     EXPECT_TRUE(entryExists(file));
 }
 
-TEST(DeleteFolder, EmptyOrBlankPathTouchesNothing)
+TEST(DeleteFolder, RefusesAnEmptyPathTheRootAndTheHomeFolderAndSaysSo)
 {
     TempDir dir;
-    const QString sentinel = dir.write("sentinel", "x");
+    const QString sentinel = dir.write("work/sentinel", "x");
+    const QString home = dir.path() + "home";
+    const QString kept = dir.write("home/kept.txt", "x");
+    // "/" is reached through a link: were the refusal lost, only the link
+    // would go, never the root itself.
+    const QString rootLink = dir.path() + "root-link";
+    makeLink(QStringLiteral("/"), rootLink);
+    HomeOverride override(home);
     const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const bool empty = DeleteFolder(QString(), true);
-    const bool blank = DeleteFolder(QStringLiteral(" \t"), true);
+    ASSERT_TRUE(QDir::setCurrent(dir.path() + "work"));
+    const struct {
+        QString path;
+        QString named; // the path as the message gives it
+    } cases[] = {
+        {QString(), QString()},
+        {QStringLiteral(" \t"), QString()},
+        {rootLink, rootLink + "/"},
+        {home, home + "/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_FALSE(DeleteFolder(c.path, false));
+        EXPECT_EQ(errorMessage([&] { DeleteFolder(c.path, true); }), "路径删除失败!\r\n" + c.named);
+    }
     QDir::setCurrent(previous);
-    EXPECT_TRUE(empty);
-    EXPECT_TRUE(blank);
     EXPECT_TRUE(entryExists(sentinel));
+    EXPECT_TRUE(entryExists(rootLink));
+    EXPECT_TRUE(QFileInfo::exists(kept));
 }
 
 TEST(DeleteFolder, RefusesTheHomeFolder)
@@ -382,7 +401,7 @@ TEST(DeleteFolder, ProtectedFolders)
         {"/", true}, {"//", true}, {" / ", true}, {"/.", true}, {dir.path() + "../../../../../..", true},
         {dir.path() + "root-link", true}, {home, true}, {home + "/", true}, {dir.path() + "home/../home", true},
         {dir.path(), true}, {home + "/..", true}, {dir.path() + "ho", false},
-        {dir.path() + "other", false}, {dir.path() + "none", false}, {QString(), false},
+        {dir.path() + "other", false}, {dir.path() + "none", false}, {QString(), true}, {" ", true},
     };
     for (const Case &c : cases)
         EXPECT_EQ(IsProtectedFolder(c.path), c.isProtected) << c.path.toStdString();

@@ -4,6 +4,7 @@
 
 #include "compose/PictureRotate.h"
 #include "compose/Pictures.h"
+#include "gif/GifPicture.h"
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
@@ -305,6 +306,16 @@ TEST(BadPictureFiles, RotatingABadFileLeavesItAlone)
     for (const BadFile &f : badFiles()) {
         const QString path = dir.write(f.name, f.bytes);
         const QString error = ErrorOf([&] { RotatePictureFile(path, true, QString(), 90); });
+        if (f.name == "huge gif screen.gif") {
+            // A valid GIF: its 1 x 1 frame turns to the screen's right edge,
+            // the screen itself is never allocated.
+            EXPECT_EQ(error, "(no error)");
+            TGIFPicture turned;
+            turned.LoadFromFile(path);
+            ASSERT_EQ(turned.FrameList().FrameTotal(), 1);
+            EXPECT_EQ(turned.FrameList().FrameAt(0)->FrameArea(), QRect(65534, 0, 1, 1));
+            continue;
+        }
         EXPECT_TRUE(error.endsWith("\r\n" + path)) << f.name.toStdString() << ": " << error.toStdString();
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));

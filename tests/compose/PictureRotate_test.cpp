@@ -1,5 +1,7 @@
 #include "compose/PictureRotate.h"
 
+#include "gif/GifPicture.h"
+
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
@@ -221,28 +223,121 @@ TEST(RotatePictureFile, FailedSavesLeaveTheSourceAlone)
     EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n") + unknown)) << message.toStdString();
     EXPECT_FALSE(QFile::exists(unknown));
     EXPECT_EQ(ReadAll(png), before);
+}
 
-    // In place, in a format that can be read but not written (GIF, for now).
-    const QString gif = dir.file(QStringLiteral("still.gif"));
-    if (!Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:orange"), gif}))
-        GTEST_SKIP() << "ImageMagick convert is not installed";
-    const QByteArray gifBefore = ReadAll(gif);
-    const QString gifMessage = ErrorOf([&] { RotatePictureFile(gif, true, QString(), 90, Qt::white); });
-    EXPECT_TRUE(gifMessage.startsWith(QStringLiteral("图片保存失败!"))) << gifMessage.toStdString();
-    EXPECT_EQ(ReadAll(gif), gifBefore);
+// A GIF written by the program's codec: a frame of 16 colours at `frame` on
+// `screen`, index 3 transparent, every pixel's index set by its place;
+// `frames` copies of it.
+QByteArray IndexedGif(QSize screen, QRect frame, bool interlaced = false, int frames = 1)
+{
+    QImage indexed(frame.size(), QImage::Format_Indexed8);
+    QList<QRgb> colors;
+    for (int i = 0; i < 16; ++i)
+        colors << qRgb(i * 16, 255 - i * 13, (i * 97) % 256);
+    indexed.setColorTable(colors);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            indexed.scanLine(y)[x] = uchar((x * 5 + y * 3) % 16);
+    TGIFPicture gif;
+    for (int i = 0; i < frames; ++i) {
+        TGIFSubImage *sub = gif.FrameList().FrameAt(gif.AppendFrame(indexed));
+        sub->PlaceFrame(frame.x(), frame.y(), frame.width(), frame.height());
+        if (interlaced)
+            sub->Descriptor.PackedFields |= 0x40;
+        auto *control = new TGIFGraphicControlExtension(sub);
+        control->SetHasKeyColor(true);
+        control->SetKeyIndex(3);
+        control->SetFrameDelay(10);
+        sub->FrameExtensions().AppendItem(control);
+    }
+    gif.ScreenHeader().Descriptor.ScreenWidth = uint16_t(screen.width());
+    gif.ScreenHeader().Descriptor.ScreenHeight = uint16_t(screen.height());
+    return gif.SaveToBytes();
+}
+
+QImage ReadGif(const QByteArray &bytes)
+{
+    return QImage::fromData(bytes, "GIF").convertToFormat(QImage::Format_ARGB32);
+}
+
+TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTransparencyExact)
+{
+    struct Fixture {
+        const char *what;
+        QSize screen;
+        QRect frame;
+        bool interlaced;
+    };
+    const Fixture fixtures[] = {
+        {"a frame filling the screen", {7, 4}, {0, 0, 7, 4}, false},
+        {"a frame inside the screen", {9, 6}, {2, 1, 5, 3}, false},
+        {"an interlaced frame", {6, 11}, {0, 0, 6, 11}, true},
+    };
+    struct Turn {
+        double angle;
+        bool sidesSwap;
+        std::function<QPoint(int, int, QSize)> from; // source pixel of result pixel (x, y), source size
+    };
+    const Turn turns[] = {
+        {90, true, [](int x, int y, QSize s) { return QPoint(y, s.height() - 1 - x); }},
+        {-90, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
+        {180, false, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - x, s.height() - 1 - y); }},
+        {270, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
+        {0, false, [](int x, int y, QSize) { return QPoint(x, y); }},
+    };
+    TempDir dir;
+    for (const Fixture &f : fixtures)
+        for (const Turn &t : turns) {
+            SCOPED_TRACE(std::string(f.what) + " by " + std::to_string(t.angle));
+            const QByteArray bytes = IndexedGif(f.screen, f.frame, f.interlaced);
+            const QImage before = ReadGif(bytes);
+            ASSERT_EQ(before.size(), f.screen);
+            const QString path = dir.write(QStringLiteral("still.gif"), bytes);
+
+            RotatePictureFile(path, true, QString(), t.angle, Qt::white);
+            const QImage after = ReadGif(ReadAll(path));
+            ASSERT_EQ(after.size(), t.sidesSwap ? f.screen.transposed() : f.screen);
+            int transparent = 0;
+            for (int y = 0; y < after.height(); ++y)
+                for (int x = 0; x < after.width(); ++x) {
+                    const QPoint p = t.from(x, y, before.size());
+                    ASSERT_EQ(after.pixel(x, y), before.pixel(p)) << x << "," << y;
+                    transparent += qAlpha(after.pixel(x, y)) == 0;
+                }
+            EXPECT_GT(transparent, 0);
+        }
+}
+
+TEST(RotatePictureFile, AGifTurnedByAnotherAngleIsWrittenThroughTheCodec)
+{
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("tilted.gif"), IndexedGif({20, 10}, {0, 0, 20, 10}));
+    RotatePictureFile(path, true, QString(), 45, Qt::white);
+    const QImage after = ReadGif(ReadAll(path));
+    EXPECT_GT(after.width(), 20);
+    EXPECT_GT(after.height(), 10);
+    EXPECT_EQ(after.pixel(0, 0), qRgb(255, 255, 255)); // a new corner, the background
 }
 
 TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
 {
     TempDir dir;
+    const QString gif = dir.write(QStringLiteral("moving.gif"), IndexedGif({6, 4}, {0, 0, 6, 4}, false, 2));
     const QString tiff = dir.file(QStringLiteral("pages.tif"));
-    if (!Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"), QStringLiteral("xc:blue"),
-                  QStringLiteral("xc:lime"), tiff}))
-        GTEST_SKIP() << "ImageMagick convert is not installed";
-    const QByteArray before = ReadAll(tiff);
-    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(tiff, true, QString(), 90, Qt::white); }),
-              QStringLiteral("文件中有3幅图像，旋转后只能保存一幅，已取消旋转!\r\n") + tiff);
-    EXPECT_EQ(ReadAll(tiff), before);
+    const bool madeTiff = Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
+                                   QStringLiteral("xc:blue"), QStringLiteral("xc:lime"), tiff});
+    const struct {
+        QString path;
+        int images;
+    } cases[] = {{gif, 2}, {tiff, 3}};
+    for (const auto &c : cases) {
+        if (c.path == tiff && !madeTiff)
+            continue; // ImageMagick convert is not installed
+        const QByteArray before = ReadAll(c.path);
+        EXPECT_EQ(ErrorOf([&] { RotatePictureFile(c.path, true, QString(), 90, Qt::white); }),
+                  QStringLiteral("文件中有%1幅图像，旋转后只能保存一幅，已取消旋转!\r\n").arg(c.images) + c.path);
+        EXPECT_EQ(ReadAll(c.path), before);
+    }
 }
 
 TEST(RotatePictureFile, MissingSourceReportsTheImagingError)

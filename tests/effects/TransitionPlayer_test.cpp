@@ -126,6 +126,28 @@ TEST(TransitionPlayer, DefaultsAndPropertyRules)
     EXPECT_EQ(player.Style(), 18);
 }
 
+TEST(TransitionPlayer, SetStyleTakesEveryStyleOfTheTableAndNothingBeyond)
+{
+    const struct {
+        int asked;
+        int kept;
+        const char *name;
+    } cases[] = {
+        {176, 176, "Slide out from top"},
+        {177, 51, "Appear and Contract to middle"},
+        {-1, 51, "Appear and Contract to middle"},
+        {0, 0, "Custom"},
+        {1, 1, "Expand from right"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        TTransitionPlayer player; // style 51
+        player.SetStyle(c.asked);
+        EXPECT_EQ(player.Style(), c.kept);
+        EXPECT_EQ(player.StyleName(), QString::fromLatin1(c.name));
+    }
+}
+
 TEST(TransitionPlayer, UnthreadedRunFiresEveryEventInOrder)
 {
     struct Case {

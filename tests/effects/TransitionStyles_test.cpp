@@ -155,3 +155,43 @@ TEST(TransitionStyles, GeometryByHand)
     EXPECT_EQ(quarters.at(0, 0), kNew | uint32_t(0 * w + 10));
     EXPECT_FALSE(isNew(quarters, 10, 0));
 }
+
+TEST(TransitionStyles, UnrollsNarrowTheirRollNearTheFarEdge)
+{
+    // 40 x 30 at 90 %: X = 36, Y = 27. Only 4 columns (3 rows) are left, less
+    // than two rolls of W div 10 (H div 10), so the roll narrows to half of
+    // them: 2 columns (1 row), and the last 2 columns (rows) keep the old picture.
+    const int w = 40, h = 30;
+    const struct {
+        int style;
+        bool columns;   // the roll moves across (true) or down (false)
+        int newFrom, newTo; // lines showing the new picture in place
+        int rollFrom, rollTo;
+        int oldFrom, oldTo; // lines still showing the old picture
+    } cases[] = {
+        {14, true, 0, 35, 36, 37, 38, 39},
+        {15, true, 4, 39, 2, 3, 0, 1},
+        {31, false, 0, 26, 27, 27, 28, 29},
+        {32, false, 3, 29, 2, 2, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.style);
+        const Frame frame = Render(c.style, w, h, 90);
+        const int lines = c.columns ? w : h;
+        const int across = c.columns ? h : w;
+        for (int line = 0; line < lines; ++line)
+            for (int i = 0; i < across; ++i) {
+                const int x = c.columns ? line : i;
+                const int y = c.columns ? i : line;
+                const uint32_t place = uint32_t(y * w + x);
+                if (line >= c.newFrom && line <= c.newTo) {
+                    ASSERT_EQ(frame.at(x, y), kNew | place) << x << "," << y;
+                } else if (line >= c.oldFrom && line <= c.oldTo) {
+                    ASSERT_EQ(frame.at(x, y), kOld | place) << x << "," << y;
+                } else {
+                    ASSERT_TRUE(line >= c.rollFrom && line <= c.rollTo);
+                    ASSERT_NE(frame.at(x, y), kNew | place) << "the roll is not yet unrolled at " << x << "," << y;
+                }
+            }
+    }
+}

@@ -1,6 +1,8 @@
 // Clips written by the clip writer, read back by this program's GIF filter
 // reader and by independent decoders (giflib, ImageMagick, gifsicle).
 #include "gif/ClipFrameList.h"
+#include "gif/ClipFramePrep.h"
+#include "gif/ClipLzw.h"
 #include "gif/ClipTestFrames.h"
 #include "gif/ClipWriter.h"
 #include "gif/GifPicture.h"
@@ -267,6 +269,219 @@ TEST(ClipCrossDecode, GiflibReadsEveryClipIdentically)
             EXPECT_EQ(frame.control.DelayTime, e.delay);
             EXPECT_EQ(frame.control.DisposalMode, 2);
             EXPECT_EQ(frame.control.TransparentColor, e.transparent ? e.transparentIndex : NO_TRANSPARENT_COLOR);
+        }
+    }
+}
+
+namespace {
+
+// How a frame's colours must come back.
+enum class Colours {
+    Exact,      // every opaque pixel its own colour (a frame of few colours, or grey)
+    Close,      // reduced: near its own colour on average
+    BlackWhite, // one bit: black and white only
+};
+
+struct FrameCheck {
+    Colours colours;
+    int tableSize;          // entries of the frame's colour table
+    int transparentIndex;   // -1: none
+    double meanError = 0;   // Close: largest mean channel difference
+};
+
+// The rows of a frame in the order they are stored: interlaced frames take
+// every 8th row from 0, every 8th from 4, every 4th from 2, every 2nd from 1.
+std::vector<int> StoredRowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    for (const auto &[start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
+        for (int y = start; y < height; y += step)
+            rows.push_back(y);
+    return rows;
+}
+
+void ExpectSameFrames(const GiflibClip &a, const GiflibClip &b)
+{
+    EXPECT_EQ(a.screenWidth, b.screenWidth);
+    EXPECT_EQ(a.screenHeight, b.screenHeight);
+    EXPECT_EQ(a.globalTable, b.globalTable);
+    EXPECT_EQ(a.comments, b.comments);
+    ASSERT_EQ(a.frames.size(), b.frames.size());
+    for (size_t i = 0; i < a.frames.size(); ++i) {
+        const GiflibClip::Frame &x = a.frames[i], &y = b.frames[i];
+        EXPECT_TRUE(std::tie(x.desc.Left, x.desc.Top, x.desc.Width, x.desc.Height, x.desc.Interlace) ==
+                    std::tie(y.desc.Left, y.desc.Top, y.desc.Width, y.desc.Height, y.desc.Interlace))
+            << i;
+        EXPECT_EQ(x.table, y.table) << i;
+        EXPECT_TRUE(x.rows == y.rows) << i;
+        EXPECT_TRUE(std::tie(x.control.DisposalMode, x.control.DelayTime, x.control.TransparentColor) ==
+                    std::tie(y.control.DisposalMode, y.control.DelayTime, y.control.TransparentColor))
+            << i;
+    }
+}
+
+} // namespace
+
+// Clips of every kind of frame and parameter, written in one go and read by
+// giflib's record reader: the layout the parameters ask for (screen, tables,
+// positions, interlace, delays, disposal, transparency, comments, loop) and
+// frames that show their own pictures. SaveToFile and SaveFramesToStream
+// write the same frames; only the file loops.
+TEST(ClipCrossDecode, GiflibReadsTheLayoutTheParametersAskFor)
+{
+    struct Case {
+        const char *name;
+        QList<QImage> frames;
+        std::function<void(TIOParamsVals &, int)> setUp;
+        std::vector<FrameCheck> checks;
+        QByteArray comment = {}; // the comment block's text
+    };
+    QImage alpha = Photo(33, 21, 9).convertToFormat(QImage::Format_ARGB32);
+    alpha.setPixel(3, 3, qRgba(1, 2, 3, 4));
+    const QImage palette = Stripes(20, 12, 9).convertToFormat(QImage::Format_Indexed8);
+    QImage mono(17, 9, QImage::Format_Mono);
+    mono.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
+    mono.fill(0);
+    mono.setPixel(3, 4, 1);
+    const QImage grey = Photo(20, 20, 1).convertToFormat(QImage::Format_Grayscale8);
+    const std::vector<Case> cases = {
+        {"one photo", {Photo(50, 40, 1)}, {}, {{Colours::Close, 256, -1, 10}}},
+        {"photos of other sizes than the first",
+         {Photo(50, 40, 1), Photo(30, 60, 2), Photo(7, 3, 3)},
+         {},
+         {{Colours::Close, 256, -1, 10}, {Colours::Close, 256, -1, 10}, {Colours::Exact, 256, -1}}},
+        {"exact colours and a grey frame",
+         {Stripes(40, 30, 12), grey, Stripes(10, 10, 300)},
+         {},
+         {{Colours::Exact, 256, -1}, {Colours::Exact, 256, -1}, {Colours::Exact, 256, -1}}},
+        {"transparent pixels, a palette frame and a one-bit frame",
+         {alpha, palette, mono, alpha},
+         {},
+         {{Colours::Close, 256, 255, 10}, {Colours::Exact, 256, -1}, {Colours::Exact, 256, -1},
+          {Colours::Close, 256, 255, 10}}},
+        {"16 colours, interlaced, offsets, comments, disposal 1",
+         {Photo(31, 17, 4), Photo(31, 17, 5), Photo(12, 9, 6)},
+         [](TIOParamsVals &p, int) {
+             p.BitsPerSample = 4;
+             p.GifInterlaced = true;
+             p.GifLeft = 3;
+             p.GifTop = 70000; // low 16 bits
+             p.GifComments = {QStringLiteral("made here"), QString(300, 'c'), QString(256, 'x'), QString()};
+             p.GifBackground = qRgb(255, 255, 255);
+             p.GifDisposal = 1;
+         },
+         {{Colours::Close, 16, -1, 20}, {Colours::Close, 16, -1, 20}, {Colours::Close, 16, -1, 20}},
+         "made here" + QByteArray(44, 'c')},
+        {"one bit: a thresholded photo, two colours, a later frame of many colours kept at 8 bits",
+         {Photo(20, 10, 7), Stripes(20, 10, 2), Photo(20, 10, 8)},
+         [](TIOParamsVals &p, int) { p.BitsPerSample = 1; },
+         {{Colours::BlackWhite, 2, -1}, {Colours::BlackWhite, 2, -1}, {Colours::Exact, 256, -1}}},
+        {"version 87a and a transparent colour",
+         {Stripes(9, 9, 5), Stripes(9, 9, 6)},
+         [](TIOParamsVals &p, int i) {
+             p.GifVersion = "GIF87a";
+             if (i == 1) {
+                 p.GifTransparent = true;
+                 p.GifTranspColor = qRgb(3, 255, 0); // the stripes' colour 0
+             }
+         },
+         {{Colours::Exact, 256, -1}, {Colours::Exact, 256, 0}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TImgMView view;
+        for (const QImage &frame : c.frames)
+            view.AppendImage(frame);
+        std::vector<TIOParamsVals> params;
+        for (int i = 0; i < view.ImageCount(); ++i) {
+            TIOParamsVals &p = *view.MIO().Params(i);
+            p.GifDelay = 10 + i;
+            if (c.setUp)
+                c.setUp(p, i);
+            params.push_back(p);
+        }
+        TempDir dir;
+        ASSERT_TRUE(view.MIO().SaveToFile(dir.file("clip.gif")));
+        QFile streamFile(dir.file("stream.gif"));
+        ASSERT_TRUE(streamFile.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(view.MIO().SaveFramesToStream(streamFile));
+        streamFile.close();
+        QFile file(dir.file("clip.gif"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(6), "GIF89a");
+        ASSERT_TRUE(streamFile.open(QIODevice::ReadOnly));
+        EXPECT_EQ(streamFile.read(6), c.frames.size() == 1 ? params[0].GifVersion : QByteArray("GIF89a"));
+
+        GiflibClip gif, streamed;
+        ASSERT_NO_THROW(gif = ReadWithGiflib(dir.file("clip.gif")));
+        ASSERT_NO_THROW(streamed = ReadWithGiflib(dir.file("stream.gif")));
+        EXPECT_TRUE(gif.loopsForever);
+        EXPECT_FALSE(streamed.loopsForever);
+        ExpectSameFrames(gif, streamed);
+
+        ASSERT_EQ(gif.frames.size(), c.checks.size());
+        EXPECT_EQ(gif.screenWidth, c.frames[0].width());
+        EXPECT_EQ(gif.screenHeight, c.frames[0].height());
+        EXPECT_EQ(int(gif.globalTable.size()), c.checks[0].tableSize);
+        EXPECT_EQ(gif.comments, std::vector<QByteArray>{c.comment});
+        for (size_t i = 0; i < c.checks.size(); ++i) {
+            SCOPED_TRACE(i);
+            const FrameCheck &check = c.checks[i];
+            const TIOParamsVals &p = params[i];
+            const QImage source = c.frames[qsizetype(i)].convertToFormat(QImage::Format_ARGB32);
+            // Transparent pixels take an entry of their own; a transparent
+            // colour is one of the frame's colours.
+            const bool reservesAnEntry = c.frames[qsizetype(i)].hasAlphaChannel();
+            const GiflibClip::Frame &frame = gif.frames[i];
+            EXPECT_EQ(frame.desc.Left, p.GifLeft & 0xFFFF);
+            EXPECT_EQ(frame.desc.Top, p.GifTop & 0xFFFF);
+            ASSERT_EQ(frame.desc.Width, source.width());
+            ASSERT_EQ(frame.desc.Height, source.height());
+            EXPECT_EQ(bool(frame.desc.Interlace), p.GifInterlaced);
+            EXPECT_EQ(frame.hasLocalTable, i > 0);
+            ASSERT_EQ(int(frame.table.size()), check.tableSize);
+            EXPECT_EQ(frame.control.DelayTime, p.GifDelay);
+            EXPECT_EQ(frame.control.DisposalMode, p.GifDisposal);
+            EXPECT_EQ(frame.control.TransparentColor,
+                      check.transparentIndex < 0 ? NO_TRANSPARENT_COLOR : check.transparentIndex);
+            if (p.GifTransparent) {
+                EXPECT_EQ(frame.table[size_t(check.transparentIndex)], p.GifTranspColor);
+            }
+
+            const std::vector<int> order = StoredRowOrder(source.height(), p.GifInterlaced);
+            int64_t difference = 0, opaque = 0;
+            for (int k = 0; k < source.height(); ++k) {
+                const int y = order[size_t(k)];
+                for (int x = 0; x < source.width(); ++x) {
+                    const int index = frame.rows[size_t(k * source.width() + x)];
+                    const QRgb want = source.pixel(x, y);
+                    ASSERT_LT(index, check.tableSize) << x << "," << y;
+                    if (qAlpha(want) < 255) {
+                        ASSERT_EQ(index, check.transparentIndex) << x << "," << y;
+                        continue;
+                    }
+                    if (reservesAnEntry) {
+                        ASSERT_NE(index, check.transparentIndex) << x << "," << y;
+                    }
+                    const QRgb got = frame.table[size_t(index)];
+                    if (check.colours == Colours::Exact) {
+                        ASSERT_EQ(got, want) << x << "," << y;
+                    } else if (check.colours == Colours::BlackWhite) {
+                        ASSERT_TRUE(got == qRgb(0, 0, 0) || got == qRgb(255, 255, 255)) << x << "," << y;
+                    }
+                    difference += std::abs(qRed(got) - qRed(want)) + std::abs(qGreen(got) - qGreen(want)) +
+                                  std::abs(qBlue(got) - qBlue(want));
+                    ++opaque;
+                }
+            }
+            if (check.colours == Colours::Close) {
+                EXPECT_LE(double(difference) / (3.0 * double(opaque)), check.meanError);
+            }
         }
     }
 }

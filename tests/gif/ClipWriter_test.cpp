@@ -1,13 +1,16 @@
 #include "gif/ClipWriter.h"
 
 #include "gif/ClipFrameList.h"
+#include "gif/ClipLzw.h"
 #include "gif/ClipTestFrames.h"
 #include "gif/GifPicture.h"
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,14 +41,6 @@ void Fill(TImgMView &view, const QList<QImage> &frames, int delay)
     for (int i = 0; i < view.ImageCount(); ++i)
         view.MIO().Params(i)->GifDelay = delay;
     view.MIO().CopyFirstFrameParams();
-}
-
-std::vector<TIOParamsVals> ParamsOf(TImgMView &view)
-{
-    std::vector<TIOParamsVals> params;
-    for (int i = 0; i < view.MIO().ParamsCount(); ++i)
-        params.push_back(*view.MIO().Params(i));
-    return params;
 }
 
 QList<QImage> FramesOf(const TImgMView &view)
@@ -172,83 +167,160 @@ TEST(ClipWriter, TransparentPixelsTakeTheReservedLastEntry)
     EXPECT_EQ(uint8_t(layout.blocks[3].head[0]), 0x08);
 }
 
-TEST(ClipWriter, OnePassEqualsTheInsertionPasses)
+namespace {
+
+// A 24-bit frame of one row per text: "R" red, "G" green, "B" blue, "D" dark
+// blue-grey (10, 20, 30), "O" orange (200, 100, 50).
+QImage Pixels(const QStringList &rows)
+{
+    QImage image(int(rows[0].size()), int(rows.size()), QImage::Format_BGR888);
+    const QHash<QChar, QRgb> colours = {
+        {'R', qRgb(255, 0, 0)}, {'G', qRgb(0, 255, 0)},     {'B', qRgb(0, 0, 255)},
+        {'D', qRgb(10, 20, 30)}, {'O', qRgb(200, 100, 50)},
+    };
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, colours.value(rows[y][x]));
+    return image;
+}
+
+QByteArray Hex(const char *text) { return QByteArray::fromHex(text); }
+
+// A colour table of 2^bits entries: the given colours, then black.
+QByteArray Table(const char *colours, int bits)
+{
+    QByteArray table = Hex(colours);
+    return table + QByteArray((3 << bits) - table.size(), '\0');
+}
+
+const QByteArray LoopForEver = Hex("21 FF 0B") + "NETSCAPE2.0" + Hex("03 01 00 00 00");
+
+struct Saved {
+    QByteArray file;   // SaveToFile
+    QByteArray stream; // SaveFramesToStream
+};
+
+Saved Save(const QList<QImage> &frames, const std::function<void(TIOParamsVals &, int)> &setUp)
+{
+    TImgMView view;
+    for (const QImage &frame : frames)
+        view.AppendImage(frame);
+    for (int i = 0; i < view.ImageCount(); ++i)
+        setUp(*view.MIO().Params(i), i);
+    Saved saved;
+    TempDir dir;
+    if (!view.MIO().SaveToFile(dir.file("clip.gif")))
+        return saved;
+    saved.file = ReadAll(dir.file("clip.gif"));
+    QBuffer buffer(&saved.stream);
+    buffer.open(QIODevice::WriteOnly);
+    view.MIO().SaveFramesToStream(buffer);
+    return saved;
+}
+
+} // namespace
+
+// Small clips whose every byte is worked out by hand from the clip layout
+// and the LZW code stream (and read back by giflib and gifsicle when they
+// were written down). SaveFramesToStream writes the frames; SaveToFile also
+// puts the loop block after the global table and makes the version 89a.
+TEST(ClipWriter, SmallClipsByteForByte)
 {
     struct Case {
         const char *name;
         QList<QImage> frames;
-        std::function<void(std::vector<TIOParamsVals> &)> setUp;
+        std::function<void(TIOParamsVals &, int)> setUp;
+        const char *streamVersion; // the first 6 bytes SaveFramesToStream writes
+        QByteArray head;           // screen descriptor and global table
+        QByteArray frameBlocks;    // control extensions, images and the comment
+        bool fileLoops = true;     // SaveToFile adds the loop block (only to a GIF)
     };
-    QImage alpha = Photo(33, 21, 9).convertToFormat(QImage::Format_ARGB32);
-    alpha.setPixel(3, 3, qRgba(1, 2, 3, 4));
-    QImage palette = Stripes(20, 12, 9).convertToFormat(QImage::Format_Indexed8);
-    QImage mono = QImage(17, 9, QImage::Format_Mono);
-    mono.setColorTable({qRgb(255, 0, 0), qRgb(0, 0, 255)});
-    mono.fill(0);
-    mono.setPixel(3, 4, 1);
-    const std::vector<Case> cases = {
-        {"one photo", {Photo(50, 40, 1)}, {}},
-        {"three photos of different sizes", {Photo(50, 40, 1), Photo(30, 60, 2), Photo(7, 3, 3)}, {}},
-        {"exact colours and a grey frame", {Stripes(40, 30, 12), QImage(Photo(20, 20, 1)).convertToFormat(QImage::Format_Grayscale8), Stripes(10, 10, 300)}, {}},
-        {"alpha, palette and 1-bit frames", {alpha, palette, mono, alpha}, {}},
-        {"16 colours, interlaced, offsets, comments",
-         {Photo(31, 17, 4), Photo(31, 17, 5), Photo(12, 9, 6)},
-         [](std::vector<TIOParamsVals> &p) {
-             for (auto &r : p) {
-                 r.BitsPerSample = 4;
-                 r.GifInterlaced = true;
-                 r.GifLeft = 3;
-                 r.GifTop = 70000; // low 16 bits
-                 r.GifComments = {QStringLiteral("made here"), QString(300, 'c'), QString(256, 'x'), QString()};
-                 r.GifBackground = qRgb(255, 255, 255);
-                 r.GifDisposal = 1;
+    const Case cases[] = {
+        {"one frame of version 87a: the loop block makes the file 89a",
+         {Pixels({"RB"})},
+         [](TIOParamsVals &p, int) {
+             p.GifVersion = "GIF87a";
+             p.GifDelay = 10;
+         },
+         "GIF87a",
+         // 2 x 1, 256 colours, background black: not among the frame's own -> 0xFF
+         Hex("02 00 01 00 F7 FF 00") + Table("FF0000 0000FF", 8),
+         // disposal 2, delay 10, transparent black -> 0xFF; codes 256 0 1 257 of 9 bits
+         Hex("21 F9 04 08 0A 00 FF 00") + Hex("2C 0000 0000 0200 0100 00") + Hex("08 05 00 01 04 08 08 00") +
+             Hex("21 FE 00")},
+        {"two frames of 4 colours, interlaced, offset, transparent, with comments",
+         {Pixels({"RG", "BR", "GG"}), Pixels({"DO", "OO"})},
+         [](TIOParamsVals &p, int i) {
+             p.BitsPerSample = 2;
+             p.GifVersion = "GIF87a";
+             p.GifLeft = 3;
+             p.GifTop = 70000; // 0x11170: the low 16 bits are kept
+             p.GifInterlaced = true;
+             p.GifDisposal = 1;
+             p.GifDelay = 10 + i;
+             p.GifBackground = qRgb(0, 0, 255);
+             p.GifComments = {QStringLiteral("ab"), QString(), QString(256, 'x'), QString(300, 'c')};
+             if (i == 1) {
+                 p.GifTransparent = true;
+                 p.GifTranspColor = qRgb(200, 100, 50);
              }
-         }},
-        {"one bit: two colours, thresholded first frame, kept later frame",
-         {Photo(20, 10, 7), Stripes(20, 10, 2), Photo(20, 10, 8)},
-         [](std::vector<TIOParamsVals> &p) {
-             for (auto &r : p)
-                 r.BitsPerSample = 1;
-         }},
-        {"version 87a and a transparent colour",
-         {Stripes(9, 9, 5), Stripes(9, 9, 6)},
-         [](std::vector<TIOParamsVals> &p) {
-             p[0].GifVersion = "GIF87a";
-             p[1].GifTransparent = true;
-             p[1].GifTranspColor = qRgb(3, 255, 0);
-         }},
-        {"a version without the GIF signature keeps only the first frame",
-         {Stripes(9, 9, 5), Stripes(9, 9, 6)},
-         [](std::vector<TIOParamsVals> &p) { p[0].GifVersion = "XYZ87a"; }},
+         },
+         "GIF89a", // made 89a by the insertion of the second frame
+         // 2 x 3, table of 4 (packed 0x91), background blue = index 2
+         Hex("02 00 03 00 91 02 00") + Table("FF0000 00FF00 0000FF", 2),
+         // frame 0: disposal 1; rows 0, 2, 1: 0 1, 1 1, 2 0 -> codes 4 0 1 7 | 2 0 5 (3 bits, then 4)
+         Hex("21 F9 04 04 0A 00 FF 00") + Hex("2C 0300 7011 0200 0300 40") + Hex("02 03 44 2E 50 00") +
+             // frame 1: transparent orange = index 1; local table of 4; 0 1, 1 1 -> codes 4 0 1 7 | 5
+             Hex("21 F9 04 05 0B 00 01 00") + Hex("2C 0300 7011 0200 0200 C1") + Table("0A141E C86432", 2) +
+             Hex("02 02 44 5E 00") +
+             // the comment: "ab", the 44 characters 300 leaves modulo 256; empty and 256 long lines left out
+             Hex("21 FE 02") + "ab" + char(44) + QByteArray(44, 'c') + Hex("00")},
+        {"one bit: two colours make a black and white frame, three keep 8 bits",
+         {Pixels({"RB"}), Pixels({"RGB"})},
+         [](TIOParamsVals &p, int i) {
+             p.BitsPerSample = 1;
+             p.GifDelay = 10 + i;
+         },
+         "GIF89a",
+         // black and white; background and transparent black = the nearest entry 0
+         Hex("02 00 01 00 80 00 00") + Hex("000000 FFFFFF"),
+         // frame 0: blue is the darker -> 1 0; codes 4 1 0 5
+         Hex("21 F9 04 08 0A 00 00 00") + Hex("2C 0000 0000 0200 0100 00") + Hex("02 02 0C 0A 00") +
+             // frame 1: its own three colours in a local table of 256; codes 256 0 1 2 257
+             Hex("21 F9 04 08 0B 00 FF 00") + Hex("2C 0000 0000 0300 0100 87") + Table("FF0000 00FF00 0000FF", 8) +
+             Hex("08 06 00 01 04 10 10 10 00") + Hex("21 FE 00")},
+        {"a frame with transparent pixels takes the last entry for them",
+         {[] {
+             QImage frame(2, 1, QImage::Format_ARGB32);
+             frame.setPixel(0, 0, qRgba(255, 0, 0, 255));
+             frame.setPixel(1, 0, qRgba(255, 0, 0, 0));
+             return frame;
+         }()},
+         [](TIOParamsVals &p, int) { p.GifDelay = 10; },
+         "GIF89a",
+         Hex("02 00 01 00 F7 FF 00") + Table("FF0000", 8),
+         // transparent, index 255; codes 256 0 255 257
+         Hex("21 F9 04 09 0A 00 FF 00") + Hex("2C 0000 0000 0200 0100 00") + Hex("08 05 00 01 FC 0B 08 00") +
+             Hex("21 FE 00")},
+        {"a version without the GIF signature: no frame is added to it, no loop block",
+         {Pixels({"RB"}), Pixels({"GG"})},
+         [](TIOParamsVals &p, int) {
+             p.GifVersion = "XYZ87a";
+             p.GifDelay = 10;
+         },
+         "XYZ87a",
+         Hex("02 00 01 00 F7 FF 00") + Table("FF0000 0000FF", 8),
+         Hex("21 F9 04 08 0A 00 FF 00") + Hex("2C 0000 0000 0200 0100 00") + Hex("08 05 00 01 04 08 08 00") +
+             Hex("21 FE 00"),
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        TImgMView view;
-        for (const QImage &frame : c.frames)
-            view.AppendImage(frame);
-        std::vector<TIOParamsVals> params = ParamsOf(view);
-        for (size_t i = 0; i < params.size(); ++i)
-            params[i].GifDelay = int(10 + i);
-        if (c.setUp)
-            c.setUp(params);
-        for (size_t i = 0; i < params.size(); ++i)
-            *view.MIO().Params(int(i)) = params[i];
-
-        for (bool withLoop : {true, false}) {
-            TempDir dir;
-            QByteArray written;
-            if (withLoop) {
-                ASSERT_TRUE(view.MIO().SaveToFile(dir.file("clip.gif")));
-                written = ReadAll(dir.file("clip.gif"));
-            } else {
-                QBuffer buffer(&written);
-                buffer.open(QIODevice::WriteOnly);
-                ASSERT_TRUE(view.MIO().SaveFramesToStream(buffer));
-            }
-            const QByteArray reference = InsertionPasses().build(c.frames, params, withLoop);
-            ASSERT_EQ(written.size(), reference.size()) << "loop " << withLoop;
-            EXPECT_TRUE(written == reference) << "loop " << withLoop;
-        }
+        const Saved saved = Save(c.frames, c.setUp);
+        const QByteArray stream = c.streamVersion + c.head + c.frameBlocks + ';';
+        const QByteArray file = c.fileLoops ? "GIF89a" + c.head + LoopForEver + c.frameBlocks + ';' : stream;
+        EXPECT_EQ(saved.stream.toHex(' ').toStdString(), stream.toHex(' ').toStdString());
+        EXPECT_EQ(saved.file.toHex(' ').toStdString(), file.toHex(' ').toStdString());
     }
 }
 
@@ -374,8 +446,9 @@ TEST(ClipWriter, TheSaveWorksOnTheFramesItStartedWith)
     TempDir dir;
     TImgMView view;
     Fill(view, {Stripes(8, 8, 3), Stripes(8, 8, 4), Stripes(8, 8, 5)}, 1);
-    const QList<QImage> original = FramesOf(view);
-    const std::vector<TIOParamsVals> params = ParamsOf(view);
+    TImgMView untouched;
+    Fill(untouched, FramesOf(view), 1);
+    ASSERT_TRUE(untouched.MIO().SaveToFile(dir.file("untouched.gif")));
     view.MIO().OnProgress = [&](TImgMIO *mio, int percent) {
         if (percent == 0) { // the list changes while the save runs
             view.DeleteImage(2);
@@ -384,7 +457,7 @@ TEST(ClipWriter, TheSaveWorksOnTheFramesItStartedWith)
         }
     };
     ASSERT_TRUE(view.MIO().SaveToFile(dir.file("s.gif")));
-    EXPECT_TRUE(ReadAll(dir.file("s.gif")) == InsertionPasses().build(original, params, true));
+    EXPECT_TRUE(ReadAll(dir.file("s.gif")) == ReadAll(dir.file("untouched.gif")));
 }
 
 TEST(ClipWriter, AShortWriteRaises)

@@ -1,6 +1,7 @@
 #include "gif/GifFilterReader.h"
 
 #include "gif/ClipFrameList.h"
+#include "gif/ClipFramePrep.h"
 #include "gif/ClipTestFrames.h"
 #include "gif/ClipWriter.h"
 

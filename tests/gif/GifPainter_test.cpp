@@ -308,6 +308,66 @@ TEST_F(GifPainterTest, DisposalsMatchImageMagickCoalesce)
     }
 }
 
+TEST_F(GifPainterTest, DisposalTwoRestoresTheFramesAreaBeforeTheNextFrame)
+{
+    // A red 20 x 16 screen; a blue 8 x 6 patch at (2, 3) to be restored to
+    // the background; a green 4 x 4 patch at (12, 8) drawn after it.
+    const QRect blue(2, 3, 8, 6), green(12, 8, 4, 4);
+    const QColor navy(0, 0, 128);
+    const struct {
+        const char *background;
+        TGIFRenderOptions options;
+        TColor animBackColor;
+        QRgb restored;
+    } cases[] = {
+        {"the canvas under the picture", roTransparent, clNone, qRgb(255, 255, 255)},
+        {"the animation's background colour", 0, RGBToColor(0, 0, 128), navy.rgb()},
+    };
+    for (const auto &c : cases) {
+        for (const bool thread : {false, true}) {
+            SCOPED_TRACE(std::string(c.background) + (thread ? ", thread" : ", inline"));
+            TGIFPicture picture;
+            const struct {
+                QRect area;
+                uint colour;
+                int disposal;
+            } frames[] = {{QRect(0, 0, 20, 16), 1, 1}, {blue, 3, 2}, {green, 2, 1}};
+            for (const auto &f : frames) {
+                QImage bitmap(f.area.size(), QImage::Format_Indexed8);
+                bitmap.setColorTable(Colours);
+                bitmap.fill(f.colour);
+                TGIFSubImage *frame = picture.FrameList().FrameAt(picture.AppendFrame(bitmap));
+                frame->PlaceFrame(f.area.x(), f.area.y(), f.area.width(), f.area.height());
+                auto *control = new TGIFGraphicControlExtension(frame);
+                control->SetFrameDelay(5);
+                control->SetDisposalMethod(uint8_t(f.disposal));
+                frame->FrameExtensions().AppendItem(control);
+            }
+            ASSERT_EQ(QSize(picture.Width(), picture.Height()), QSize(20, 16));
+            picture.AnimBackColor = c.animBackColor;
+            picture.SetRenderOptions(c.options | roAnimate | (thread ? roOwnThread : 0));
+            std::vector<QImage> shown;
+            std::atomic<bool> ended{false};
+            picture.OnAnimFrameDone = [&](const void *) {
+                shown.push_back(picture.ComposedBitmap.convertToFormat(QImage::Format_RGB32));
+            };
+            picture.OnAnimEnd = [&](const void *) { ended = true; };
+            QImage canvas = whiteCanvas(20, 16);
+            picture.Draw(canvas, canvas.rect());
+            ASSERT_TRUE(WaitFor([&] { return ended.load(); }));
+            picture.StopAllPainters();
+            ASSERT_EQ(shown.size(), 3u);
+            for (int y = 0; y < 16; ++y)
+                for (int x = 0; x < 20; ++x) {
+                    const QPoint p(x, y);
+                    ASSERT_EQ(shown[1].pixel(p), blue.contains(p) ? Colours[3] : Colours[1]) << x << "," << y;
+                    const QRgb last = green.contains(p) ? Colours[2] : blue.contains(p) ? c.restored : Colours[1];
+                    ASSERT_EQ(shown[2].pixel(p), last) << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST_F(GifPainterTest, BackgroundBuffersOnlyForDisposalsTwoAndThree)
 {
     const struct {

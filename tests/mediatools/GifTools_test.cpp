@@ -183,6 +183,51 @@ TEST_F(GifToolsTest, GifsWithoutPicturesOrWithAHugeScreenAreRefused)
     }
 }
 
+TEST_F(GifToolsTest, AScreenTooLargeForTheProgramOrTheEncoderIsRefusedBeforeTheGifIsRead)
+{
+    const struct {
+        QSize declared;
+        QString message;
+    } cases[] = {
+        {QSize(16385, 8), "gif图像尺寸过大(16385x8),不能转换!\r\n"},
+        {QSize(16384, 16384), "文件打开错误!Invalid value '16384x16384' for option '-s'"},
+    };
+    for (const auto &c : cases) {
+        // The file declares the screen; the source stands for its frames.
+        QByteArray header("GIF89a");
+        for (const int side : {c.declared.width(), c.declared.height()})
+            header += char(side & 0xFF), header += char(side >> 8);
+        const QString gif = dir.write("huge.gif", header + QByteArray(3, '\0'));
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = c.declared;
+        nextSource->frames = {frame({0, 0, 8, 8}, qRgb(1, 2, 3), 10)};
+        QString message;
+        try {
+            GifToVideo(gif, dir.file("huge.mp4"));
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
+        EXPECT_TRUE(nextSource) << "the GIF was read: " << c.message.toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file("huge.mp4")));
+        EXPECT_FALSE(QFile::exists(dir.file("huge.partial.mp4")));
+    }
+}
+
+TEST_F(GifToolsTest, AMissingOutputFolderIsRefusedBeforeTheVideoIsConverted)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 10, false);
+    const QString target = dir.file("missing/out.gif");
+    QString message;
+    try {
+        VideoToGif(video, target, 10, 0, 0);
+    } catch (const std::exception &e) {
+        message = ExceptionMessage(e);
+    }
+    EXPECT_EQ(message, "输出目录不存在!\r\n" + target);
+    EXPECT_TRUE(gif.frames.empty());
+}
+
 TEST_F(GifToolsTest, ASpanOfAVideoBecomesFramesAtTheAskedRate)
 {
     const QString video = MakeVideo(dir.file("v.mp4"), 20, 640, 360, 30, false);
@@ -260,6 +305,48 @@ TEST_F(GifToolsTest, SpansThatCannotBeConvertedAreRefusedBeforeTheyStart)
     }
 }
 
+TEST(VideoToGifDelay, TheSpanSharedOutOverTheFramesIsRoundedHalfToEven)
+{
+    const struct {
+        int64_t spanSeconds;
+        int frames;
+        int delay; // hundredths of a second
+    } cases[] = {
+        {10, 101, 10}, // 9.90: not cut down to 9
+        {1, 8, 12},    // 12.5: the even neighbour, not 13
+        {3, 8, 38},    // 37.5: the even neighbour, not 37
+        {10, 100, 10},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(GifFrameDelay(c.spanSeconds, c.frames), c.delay) << c.spanSeconds << " s, " << c.frames << " frames";
+}
+
+TEST(VideoToGifMemory, TheSpansFramesAndOneMoreMayTakeOneGibibyte)
+{
+    // 1024 x 1024 frames take a mebibyte each; 1023 s at one a second gives
+    // 1023 frames and the one that may come on top: exactly 1 GiB.
+    const QString over = QStringLiteral("截取的视频约需1025MB内存,超过了1024MB的上限,请降低帧率或缩短截取时间!");
+    const struct {
+        double rate;
+        int64_t spanSeconds;
+        QString message; // empty: accepted
+    } cases[] = {
+        {1, 1023, {}},
+        {1, 1024, over},
+        {0.5, 2046, {}},
+        {0.5, 2047, over}, // 1023.5 frames count as 1024
+    };
+    for (const auto &c : cases) {
+        QString message;
+        try {
+            CheckGifMemory(c.rate, c.spanSeconds, 1024, 1024);
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
+        EXPECT_EQ(message, c.message) << c.rate << " a second for " << c.spanSeconds << " s";
+    }
+}
+
 TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
 {
     // GIF to video: the video cannot be written where its unfinished file goes.
@@ -275,6 +362,7 @@ TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
     }
     EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: Cannot create"))
         << message.toStdString();
+    EXPECT_FALSE(message.contains("partial")) << message.toStdString(); // the user's name for the file
     EXPECT_FALSE(QFile::exists(dir.file("blocked.mp4")));
 
     // Video to GIF: the frames cannot be kept.

@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -37,6 +38,15 @@ void writeText(const QString &path, const QByteArray &text)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
+}
+
+// The MD5 of a file's bytes, in hex.
+QString fileHash(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("<missing>");
+    return QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex());
 }
 
 QString readText(const QString &path)
@@ -212,6 +222,8 @@ TEST_F(SoundMergeTest, AnEncoderFailureIsReportedAndKeepsTheOldFile)
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("不能转换音频文件,错误: ")) << TestDialogs().messages[0].toStdString();
     EXPECT_GT(TestDialogs().messages[0].size(), QString("不能转换音频文件,错误: ").size());
+    // The message names the file the user chose, not the one the merge wrote first.
+    EXPECT_FALSE(TestDialogs().messages[0].contains("partial")) << TestDialogs().messages[0].toStdString();
     EXPECT_EQ(readText(path), "old");
     EXPECT_FALSE(QFile::exists(dir.file("out.lrc")));
     EXPECT_FALSE(QFile::exists(dir.file("out.partial.lrc")));
@@ -222,17 +234,33 @@ TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheIn
 {
     const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
     const QString b = MakeSound(dir.file("out.partial.wav"), 0.5, 660);
-    const qint64 sizeA = QFileInfo(a).size(), sizeB = QFileInfo(b).size();
-    for (const QString &target : {a, dir.file("out.wav")}) {
+    const QString c = MakeSound(dir.file("c.mp3"), 0.5, 550);
+    writeText(dir.file("c.lrc"), "[00:00.20]c's own line\r\n");
+    const QStringList inputs = {a, b, c, dir.file("c.lrc")};
+    QStringList before;
+    for (const QString &input : inputs)
+        before << fileHash(input);
+    const struct {
+        QString target;
+        QString refused; // the file the message names
+    } cases[] = {
+        {a, a},
+        {dir.file("out.wav"), dir.file("out.wav")},
+        // The merged lyrics would go over c's own.
+        {dir.file("c.wav"), dir.file("c.lrc")},
+    };
+    for (const auto &c : cases) {
         TestDialogs().messages.clear();
         form->lb_sound->clear();
-        form->lb_sound->addItems({a, b});
-        TestDialogs().saveAnswers.push_back(target);
+        form->lb_sound->addItems(inputs.mid(0, 3));
+        TestDialogs().saveAnswers.push_back(c.target);
         trigger("mp31");
-        ASSERT_EQ(TestDialogs().messages.size(), 1) << target.toStdString();
-        EXPECT_EQ(TestDialogs().messages[0], "输出文件不能是输入文件!\r\n" + target);
-        EXPECT_EQ(QFileInfo(a).size(), sizeA);
-        EXPECT_EQ(QFileInfo(b).size(), sizeB);
+        ASSERT_EQ(TestDialogs().messages.size(), 1) << c.target.toStdString();
+        EXPECT_EQ(TestDialogs().messages[0], "输出文件不能是输入文件!\r\n" + c.refused);
+        for (int i = 0; i < inputs.size(); ++i)
+            EXPECT_EQ(fileHash(inputs[i]), before[i]) << inputs[i].toStdString();
+        EXPECT_FALSE(QFile::exists(dir.file("c.wav")));
+        EXPECT_FALSE(QFile::exists(dir.file("c.partial.lrc")));
     }
 }
 

@@ -192,6 +192,25 @@ QImage fittedPicture(const QString &picture, QSize frame = QSize(W, H))
     return fitted;
 }
 
+TEST(ClipFrameTimes, TheSlotsDelaySharedOutOverTheFramesIsRoundedHalfToEven)
+{
+    const struct {
+        int delayMs, count;
+        int frameMs;         // given to the clip maker
+        int64_t frameTimeUs; // between the clip's frames in the video
+    } cases[] = {
+        {2000, 3, 667, 666667}, // 666.67: not cut down to 666
+        {5, 2, 2, 2500},        // 2.5: the even neighbour
+        {15, 2, 8, 7500},       // 7.5: the even neighbour
+        {2000, 4, 500, 500000},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.delayMs);
+        EXPECT_EQ(ClipFrameDelayMs(c.delayMs, c.count), c.frameMs);
+        EXPECT_EQ(ClipFrameTime(c.delayMs, c.count), c.frameTimeUs);
+    }
+}
+
 TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThemNextTime)
 {
     form->lb_sound->addItem(MakeSound(dir.file("s.wav"), 6.4)); // 6 s: 3 slots + 1
@@ -542,6 +561,7 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     EXPECT_EQ(TestDialogs().fileRequests[0].initialFolder, dir.file("menu/"));
     EXPECT_FALSE(QFile::exists(dir.file("nowhere/clip.gif")));
     EXPECT_TRUE(TestDialogs().messages.isEmpty());
+    EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
 
     // A stop while the clip is made: no file, and it says so.

@@ -18,9 +18,11 @@
 #include "platform/EngineLoader.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "tools/GifFrames.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -42,6 +44,34 @@ QByteArray readAll(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// The MD5 of a file's bytes, in hex: equal hashes, the same bytes.
+QString fileHash(const QString &path)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex());
+}
+
+QString writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+// Two frames of 32 × 24, written by the program's own GIF writer.
+QString makeAnimatedGif(const QString &path)
+{
+    const std::unique_ptr<TGifFrameSink> gif = GifSinkFactory()();
+    for (const QColor color : {QColor(Qt::yellow), QColor(Qt::cyan)}) {
+        QImage frame(32, 24, QImage::Format_BGR888);
+        frame.fill(color);
+        gif->AppendFrame(frame.constBits(), frame.width(), frame.height(), frame.bytesPerLine());
+    }
+    gif->SetFrameDelay(10);
+    gif->SaveToFile(path);
+    return path;
 }
 
 const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
@@ -77,6 +107,18 @@ protected:
         EXPECT_EQ(form->b_do->text(), "转换");
         EXPECT_FALSE(form->Running());
     }
+    // "生成特效图片" of the first picture.
+    void makeClip()
+    {
+        form->BitmapListBox->setCurrentRow(0);
+        try {
+            form->N10Click();
+        } catch (const std::exception &e) {
+            TestDialogs().messages << ExceptionMessage(e);
+        }
+        EXPECT_TRUE(form->BitmapListBox->isEnabled());
+        EXPECT_FALSE(form->Running());
+    }
 };
 
 } // namespace
@@ -89,6 +131,9 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
         std::function<QString(TForm1 &)> arrange;
         // The output as the user chose it (by default the input itself).
         std::function<QString(const QString &)> output;
+        // Made by "生成特效图片" of the first picture instead of a conversion;
+        // its refusal names the file chosen, as the tools' do.
+        bool clip = false;
     };
     const auto same = [](const QString &input) { return input; };
     const Case cases[] = {
@@ -140,17 +185,43 @@ TEST_F(SlideshowInputs, AnOutputThatIsOneOfTheInputsIsRefusedAndKept)
              EXPECT_EQ(::link(QFile::encodeName(input).constData(), QFile::encodeName(hard).constData()), 0);
              return hard;
          }},
+        {"the lyrics of the sound", [&](TForm1 &f) {
+             f.lb_sound->addItem(MakeSound(dir.file("sung.mp3"), 1));
+             return writeFile(dir.file("sung.lrc"), "[00:00.10]the first line\r\n");
+         }, same},
+        {"the lyrics of a sound of a merge", [&](TForm1 &f) {
+             f.lb_sound->addItems({MakeSound(dir.file("e.mp3"), 1), MakeSound(dir.file("f.mp3"), 1)});
+             return writeFile(dir.file("f.lrc"), "[00:00.10]f's line\r\n");
+         }, same},
+        {"the clip's own picture", [&](TForm1 &) { return red; }, same, true},
+        {"the clip's picture through a link", [&](TForm1 &) { return red; },
+         [&](const QString &input) {
+             const QString link = dir.file("link.gif");
+             QFile::remove(link);
+             EXPECT_TRUE(QFile::link(input, link));
+             return link;
+         }, true},
+        {"another GIF of the list as the clip", [&](TForm1 &f) {
+             const QString gif = makeAnimatedGif(dir.file("anim.gif"));
+             f.BitmapListBox->addItem(gif);
+             return gif;
+         }, same, true},
     };
     for (const Case &c : cases) {
         makeForm();
         const QString input = c.arrange(*form);
-        const QByteArray before = readAll(input);
+        const QString before = fileHash(input);
         const QString output = c.output(input);
         TestDialogs().saveAnswers.push_back(output);
         TestDialogs().questionAnswers = {true, true}; // the slot count; a cached merge
-        convert();
-        EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("输出文件不能是输入文件!\r\n") + input}) << c.what;
-        EXPECT_EQ(readAll(input), before) << c.what;
+        if (c.clip)
+            makeClip();
+        else
+            convert();
+        EXPECT_EQ(TestDialogs().messages,
+                  QStringList{QStringLiteral("输出文件不能是输入文件!\r\n") + (c.clip ? output : input)})
+            << c.what;
+        EXPECT_EQ(fileHash(input), before) << c.what;
         EXPECT_TRUE(QFile::exists(output)) << c.what;
     }
 }

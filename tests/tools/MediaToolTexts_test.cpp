@@ -1,3 +1,7 @@
+// The texts the media tools hand to the encoder and show, where they must read
+// word for word as they do (every space counts). What the encoder makes of
+// them (codecs, sizes, rates, the sound list's summary on the window) is
+// checked end to end in tests/mediatools.
 #include "tools/MediaToolTexts.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +33,21 @@ TEST(MediaToolTexts, MergeOptionTexts)
 TEST(MediaToolTexts, VideoToGifOptionTexts)
 {
     EXPECT_EQ(VideoToGifInputOptionText(5, 15), " -ss 5 -t 10");
-    EXPECT_EQ(VideoToGifOutputOptionText(10), " -r 10 -f rawrgb -c:v rawvideo -pix_fmt bgr24");
-    EXPECT_EQ(VideoToGifOutputOptionText(25), " -r 25 -f rawrgb -c:v rawvideo -pix_fmt bgr24");
-    EXPECT_EQ(VideoToGifOutputOptionText(29.97), " -r 29.97 -f rawrgb -c:v rawvideo -pix_fmt bgr24");
+    struct Case {
+        double rate;
+        const char *text;
+    };
+    for (const Case &c : {Case{10, " -r 10 -f rawrgb -c:v rawvideo -pix_fmt bgr24"},
+                          Case{25, " -r 25 -f rawrgb -c:v rawvideo -pix_fmt bgr24"},
+                          Case{29.97, " -r 29.97 -f rawrgb -c:v rawvideo -pix_fmt bgr24"}})
+        EXPECT_EQ(VideoToGifOutputOptionText(c.rate), QString::fromLatin1(c.text)) << c.rate;
 }
 
-TEST(MediaToolTexts, GifToVideoKeepsTheScreenSizeInAndMakesItEvenOut)
+// The video's size and codec (an odd screen made even) are the end-to-end
+// tests' to check; the input keeps the screen's own size.
+TEST(MediaToolTexts, GifToVideoInputKeepsTheScreenSize)
 {
     EXPECT_EQ(GifToVideoInputOptionText(101, 75), "-f frameinput -re -input_type canvas -pix_fmt bgr24 -r 15 -s 101x75");
-    EXPECT_EQ(GifToVideoOutputOptionText(101, 75), " -c:v mpeg4 -s 102x76 -qscale 4 ");
-    EXPECT_EQ(GifToVideoOutputOptionText(640, 360), " -c:v mpeg4 -s 640x360 -qscale 4 ");
 }
 
 TEST(MediaToolTexts, PicturesForSoundCountWholeSecondsToTheNearestEven)
