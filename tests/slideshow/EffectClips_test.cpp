@@ -378,6 +378,27 @@ TEST_F(EffectClipsTest, HeldFramesInTheVideoMatchThePictureWithoutEffects)
     EXPECT_LT(Psnr(clipFrame(clipOf(pictures[0]), 9), plain[29]), 30.0);
 }
 
+TEST_F(EffectClipsTest, AClipThatFailsWhileTheVideoIsEncodedIsNamedWithItsPicture)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(1);
+    const QString second = clipOf(pictures[1]);
+    auto handler = form->FIA->OnReadFrameCanvas;
+    form->FIA->OnReadFrameCanvas = [&, handler](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        // Spoilt after it was checked, before its slot reads it.
+        if (info->FrameNumber == 1)
+            dir.write(second.mid(dir.path().size()), "not a GIF at all");
+        return handler(sender, canvas, info);
+    };
+    TestDialogs().saveAnswers = {dir.file("out/failed.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    const QString message = TestDialogs().messages[0];
+    EXPECT_TRUE(message.startsWith("生成失败!\r\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\r\n" + second + "\r\n" + pictures[1])) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("out/failed.mp4")));
+}
+
 TEST_F(EffectClipsTest, ClipsTooShortOrDamagedAreMadeAgain)
 {
     QDir().mkpath(clipFolder());
