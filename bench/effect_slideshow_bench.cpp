@@ -7,7 +7,7 @@
 // tool time; the goals are 1 and 0.2 or below. "peak_mb" is the benchmark
 // process's peak resident memory (the program runs in it), "tool_peak_mb"
 // the tool's. "held_psnr_db" compares the centre of a frame that holds the
-// first picture (1.8 s in) with the same frame of the program's slideshow
+// first picture (1.33 s in) with the same frame of the program's slideshow
 // without effects; the goal is 45 dB or more.
 //
 // The main window runs offscreen with answered dialogs; the engine is loaded
@@ -137,7 +137,9 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
     }
     const QSize frameSize(1280, 720);
     const QRect centre(320, 180, 640, 360);
-    const int heldFrame = 27; // 1.8 s at 15 frames a second: slot 1's held frames run from 1 s to 2 s
+    // Slot 1's held frames run from 1 s to 2 s; 1.33 s in, the frame is
+    // coded against the moving frames before it.
+    const int heldFrame = 20;
     const QImage withEffects = VideoFrame(dir.filePath("first.mp4"), heldFrame, frameSize);
     const QImage withoutEffects = VideoFrame(dir.filePath("plain.mp4"), heldFrame, frameSize);
     if (withEffects.isNull() || withoutEffects.isNull()) {
