@@ -33,7 +33,9 @@ QString ClipCacheFolder(const QString &workFolder)
     return workFolder + QStringLiteral("images/");
 }
 
-QString ClipCacheName(const QString &workFolder, const QString &picturePath)
+QString ClipCacheName(const QString &workFolder, const TClipSource &source)
 {
-    return ClipCacheFolder(workFolder) + Md5Text(picturePath) + QStringLiteral(".gif");
+    return ClipCacheFolder(workFolder) + Md5Text(source.picture) + '-' + source.pictureSum + '-' +
+           QString::number(source.frameSize.width()) + 'x' + QString::number(source.frameSize.height()) + '-' +
+           QString::number(source.frames) + '-' + QString::number(source.held) + QStringLiteral(".gif");
 }

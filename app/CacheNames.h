@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -21,7 +22,20 @@ QString MergedLyricsName(const QString &soundCache);
 // The folder of the effect clips.
 QString ClipCacheFolder(const QString &workFolder);
 
-// A picture's effect clip: "images/" + MD5 of the picture's full path + ".gif".
-// Keyed on the full path, so two pictures with the same file name in
-// different folders never share a clip.
-QString ClipCacheName(const QString &workFolder, const QString &picturePath);
+// Everything an effect clip's pixels depend on. A kept clip is reused only
+// when all of it is the same, so a picture changed in place (edited, turned
+// by the rotation commands, which keep the file's times) or another frame
+// size or frame count simply names another clip.
+struct TClipSource {
+    QString picture;    // the picture's full path
+    QString pictureSum; // checksum of the picture's bytes (FileChecksumText)
+    QSize frameSize;    // the output frame the picture is fitted to
+    int frames = 0;     // frames of one slot
+    int held = 0;       // frames at the clip's end that hold the whole picture
+};
+
+// A picture's effect clip: "images/" + MD5 of the full path + the picture's
+// checksum + W "x" H + frames + held frames + ".gif". Keyed on the full
+// path, so two pictures with the same file name in different folders never
+// share a clip.
+QString ClipCacheName(const QString &workFolder, const TClipSource &source);

@@ -3,10 +3,12 @@
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
 
+#include "common/FileChecksum.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Random.h"
 #include "common/UserDialogs.h"
+#include "compose/EffectClipFrames.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
@@ -20,7 +22,12 @@
 #include <QSpinBox>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
+#include <vector>
 
 namespace {
 
@@ -36,17 +43,42 @@ bool endsWithTrailer(const QString &path)
            last == ';';
 }
 
-// Frames a cached clip holds; 0 for a file that is no readable picture or
-// was cut short, so a damaged clip is made again like a short one.
-int clipFrameCount(const QString &clip)
+// Whether a kept clip can be shown as it is: it ends whole, decodes whole
+// and has exactly the frames a slot shows. A damaged clip is made again
+// rather than failing the encoding; one of another length would end its
+// slot early or never show the picture whole.
+bool clipUsable(const QString &clip, int frames)
 {
     if (!endsWithTrailer(clip))
-        return 0;
+        return false;
     try {
-        return GetPictureFrameCount(clip);
+        return TEffectClipFrames(clip).FrameCount() == frames;
     } catch (const std::exception &) {
-        return 0;
+        return false;
     }
+}
+
+// Whether each of the clips is kept and can be shown as it is. Each check
+// decodes a whole clip, so a few run side by side while the window keeps
+// answering.
+std::vector<char> checkKeptClips(const QStringList &clips, int frames)
+{
+    std::vector<char> usable(size_t(clips.size()), 0);
+    std::atomic<int> next{0};
+    auto check = [&] {
+        for (int i = next++; i < clips.size(); i = next++)
+            usable[size_t(i)] = GetPathKind(clips[i]) == 1 && clipUsable(clips[i], frames);
+    };
+    const int workers = std::min<int>(std::clamp(QThread::idealThreadCount(), 1, 2), int(clips.size()));
+    std::vector<std::future<void>> running;
+    for (int w = 0; w < workers; ++w)
+        running.push_back(std::async(std::launch::async, check));
+    for (std::future<void> &worker : running) {
+        while (worker.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+            PumpMessages();
+        worker.get();
+    }
+    return usable;
 }
 
 } // namespace
@@ -59,6 +91,11 @@ int64_t ClipFrameTime(int delayMs, int count)
 int ClipFrameDelayMs(int delayMs, int count)
 {
     return int(std::nearbyint(double(delayMs) / std::max(count, 1)));
+}
+
+int ClipHeldFrames(int count, int still)
+{
+    return ClipCounts(count, 0, still).Still;
 }
 
 bool PrepareClipFolder(TForm1 &form)
@@ -76,8 +113,9 @@ bool PrepareClipFolder(TForm1 &form)
     return true;
 }
 
-bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
+bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts, QStringList &clips)
 {
+    clips.clear();
     const QString busyText = QStringLiteral("正在预处理特效图片,请稍等......");
     form.Panel1->setText(busyText);
     if (form.SeedClipGenerator)
@@ -113,6 +151,17 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
 
     const int count = form.e_count->value();
     const int delayMs = ClipFrameDelayMs(form.e_delay->value(), count);
+    const int still = form.e_count0->value();
+    TClipSource source;
+    source.frameSize = QSize(form.Run.OutputWidth, form.Run.OutputHeight);
+    source.frames = count;
+    source.held = ClipHeldFrames(count, still);
+    for (int i = 0; i < n; ++i) {
+        source.picture = pictures[i];
+        source.pictureSum = FileChecksumText(source.picture);
+        clips << ClipCacheName(form.WorkFolder, source);
+    }
+    const std::vector<char> usable = checkKeptClips(clips, count);
     for (int i = 1; i <= n; ++i) {
         if (form.Run.StopClicked)
             return interrupted();
@@ -120,8 +169,8 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
         form.Panel1->setText(busyText + QString::number(i) + QStringLiteral("/") + QString::number(n));
         PumpMessages();
 
-        const QString clip = ClipCacheName(form.WorkFolder, pictures[i - 1]);
-        if (GetPathKind(clip) == 1 && clipFrameCount(clip) < count) {
+        const QString &clip = clips[i - 1];
+        if (GetPathKind(clip) == 1 && !usable[size_t(i - 1)]) {
             DeleteFileChecked(clip, false);
             QThread::msleep(100);
             DeleteFileChecked(clip, false);
@@ -136,7 +185,10 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts)
             PumpMessages();
             FitBitmapToFrame(bitmap, form.Run.OutputWidth, form.Run.OutputHeight);
             PumpMessages();
-            MakeEffectClip(bitmap, count, delayMs, clip, form.e_count0->value());
+            // A clip the shared stop flag ended (a stop of another
+            // command) is missing all the same: the run cannot go on.
+            if (!MakeEffectClip(bitmap, count, delayMs, clip, still))
+                return interrupted();
         }
     }
     // A stop during the last clip ends the run here too.

@@ -15,12 +15,18 @@ int64_t ClipFrameTime(int delayMs, int count);
 // Milliseconds a clip maker gives one frame, rounded the same way.
 int ClipFrameDelayMs(int delayMs, int count);
 
+// Frames at the end of a clip of `count` frames that hold the whole picture,
+// for the held frames asked for (`still`, the "静态图片" setting).
+int ClipHeldFrames(int count, int still);
+
 // The clip folder: offers to clear it when it exists and makes it when it is
 // missing. False (after saying why) when the run cannot go on.
 bool PrepareClipFolder(TForm1 &form);
 
-// Makes the clip of each of the first min(totalParts, pictures) pictures
-// whose cached clip is missing or has fewer frames than a slot shows. False
-// when the run ends here: stopped ("操作中断!") or a clip that cannot be
+// Names in `clips` the clip of each of the first min(totalParts, pictures)
+// pictures, as made from the picture's bytes now for this run's frame size
+// and frame counts, and makes those that are missing, damaged or of another
+// length than a slot. False when the run ends here: stopped ("操作中断!",
+// also when the shared stop flag ended a clip) or a clip that cannot be
 // removed. Clips made before a stop stay.
-bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts);
+bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts, QStringList &clips);

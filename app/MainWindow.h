@@ -275,6 +275,8 @@ private:
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
     void reportInterrupt();
+    // Deletes the video a run was writing when it does not take the output's place.
+    void removeUnfinishedOutput();
     bool startBusy_ = false;
 
     QSplitter *settingsSplitter_ = nullptr;

@@ -29,6 +29,7 @@
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
+#include "platform/SaveFile.h"
 #include "platform/Text.h"
 #include "platform/TranscoderAccess.h"
 
@@ -290,7 +291,10 @@ void TForm1::startConversion()
         maskFrameCount = GetPictureFrameCount(TrimBlanks(overlays.maskPath));
     }
 
-    // The existing output is deleted next: never when it is one of the inputs.
+    // The video is written beside the output and takes its place only when
+    // the run has made it, so a failed or stopped run keeps the old file.
+    const QString partial = UnfinishedFileName(output);
+    // The unfinished file is removed next: never when it is one of the inputs.
     {
         QStringList used = pictures + sounds;
         used << soundtrack;
@@ -303,17 +307,23 @@ void TForm1::startConversion()
             used << TrimBlanks(overlays.maskPath);
         if (RadioGroupIndex(rg_image) != NoPosition)
             used << TrimBlanks(overlays.watermarkPath);
-        const QString clash = FindSameFile(output, used);
+        QString clash = FindSameFile(output, used);
+        if (clash.isEmpty())
+            clash = FindSameFile(partial, used);
         if (!clash.isEmpty()) {
             ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
             return;
         }
     }
-    if (GetPathKind(output) != 0) {
-        DeleteFileChecked(output, false);
+    if (GetPathKind(output) == 2) {
+        ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
+        return;
+    }
+    if (GetPathKind(partial) != 0) {
+        DeleteFileChecked(partial, false);
         PumpMessages();
-        if (GetPathKind(output) != 0) {
-            ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
+        if (GetPathKind(partial) != 0) {
+            ShowMessageBox(QStringLiteral("文件已存在,删除失败!\r\n") + partial);
             return;
         }
     }
@@ -355,26 +365,24 @@ void TForm1::startConversion()
     Run.FrameTime = int64_t(e_delay->value()) * 1000;
     if (effects)
         Run.FrameTime = ClipFrameTime(e_delay->value(), e_count->value());
-    if (FFEncoder->SetOutput(Run.TaskIndex, output, out) < 0) {
+    if (FFEncoder->SetOutput(Run.TaskIndex, partial, out) < 0) {
         FFEncoder->RemoveTask(Run.TaskIndex);
         ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + lastError(*FFEncoder));
         return;
     }
     Run.OutputFile = output;
+    Run.PartialFile = partial;
 
     QStringList clips;
-    if (effects) {
-        if (!MakeMissingClips(*this, pictures, int(slotCount.used)))
-            return;
-        for (const QString &picture : pictures)
-            clips << ClipCacheName(WorkFolder, picture);
-    }
+    if (effects && !MakeMissingClips(*this, pictures, int(slotCount.used), clips))
+        return;
 
     TSlideshowFrameSettings settings;
     settings.frameSize = frameSize;
     settings.frameTime = Run.FrameTime;
     settings.pictures = pictures;
     settings.clips = clips;
+    settings.clipHeldFrames = ClipHeldFrames(e_count->value(), e_count0->value());
     settings.useMask = overlays.maskOn;
     settings.maskPath = TrimBlanks(overlays.maskPath);
     settings.mask = MaskBitmap;
@@ -409,6 +417,7 @@ void TForm1::startConversion()
         // No end event will come: the window must not stay busy.
         EncodingScope.reset();
         Run.Composer.reset();
+        removeUnfinishedOutput();
         throw;
     }
 }
@@ -599,9 +608,10 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
     if (Run.StopClicked)
         reportInterrupt();
     if (Run.Failed) {
+        removeUnfinishedOutput();
         Panel1->setText(QStringLiteral("生成失败!"));
         ShowMessageBox(QStringLiteral("生成失败!\r\n") + ShortErrorText(Run.FailureText));
-    } else if (!QFileInfo(Run.OutputFile).isFile()) {
+    } else if (!QFileInfo(Run.PartialFile).isFile()) {
         // A stop that came before the task opened its output leaves no file
         // to report as saved.
         if (Run.StopClicked) {
@@ -610,8 +620,23 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
             Panel1->setText(QStringLiteral("生成失败!"));
             ShowMessageBox(QStringLiteral("生成失败!\r\n输出文件未生成\r\n") + Run.OutputFile);
         }
+    } else if (Run.StopClicked && GetPathKind(Run.OutputFile) != 0) {
+        // The part made before a stop never takes an existing video's place;
+        // with none there it is kept as the saved video.
+        removeUnfinishedOutput();
+        Panel1->setText(Interrupted);
+    } else if (!ReplaceFileWith(Run.OutputFile, Run.PartialFile)) {
+        removeUnfinishedOutput();
+        Panel1->setText(QStringLiteral("生成失败!"));
+        ShowMessageBox(QStringLiteral("生成失败!\r\n文件改名失败\r\n") + Run.OutputFile);
     } else {
         Panel1->setText(QStringLiteral("生成完毕,保存到") + Run.OutputFile);
         ShowMessageBox(QStringLiteral("生成完毕!"));
     }
+}
+
+void TForm1::removeUnfinishedOutput()
+{
+    if (!Run.PartialFile.isEmpty() && GetPathKind(Run.PartialFile) == 1)
+        DeleteFileChecked(Run.PartialFile, false);
 }

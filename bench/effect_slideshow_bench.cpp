@@ -6,7 +6,9 @@
 // with the clips cached. "first_ratio" and "cached_ratio" are program time /
 // tool time; the goals are 1 and 0.2 or below. "peak_mb" is the benchmark
 // process's peak resident memory (the program runs in it), "tool_peak_mb"
-// the tool's.
+// the tool's. "held_psnr_db" compares the centre of a frame that holds the
+// first picture (1.33 s in) with the same frame of the program's slideshow
+// without effects; the goal is 45 dB or more.
 //
 // The main window runs offscreen with answered dialogs; the engine is loaded
 // from the system's FFmpeg folder, the transcoder layer from the build tree.
@@ -17,9 +19,11 @@
 #include "common/Random.h"
 #include "platform/Application.h"
 #include "platform/Folders.h"
+#include "tests/support/ImageDiff.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 
@@ -33,6 +37,22 @@ constexpr int PictureCount = 20;
 constexpr int SoundSeconds = 40;
 
 AnsweringDialogs *answers = nullptr;
+
+// Frame `index` of a video, decoded by the ffmpeg tool; null when it fails.
+QImage VideoFrame(const QString &path, int index, QSize size)
+{
+    QProcess tool;
+    tool.start("ffmpeg", {"-v", "error", "-nostdin", "-i", path, "-vf", QStringLiteral("select=eq(n\\,%1)").arg(index),
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+        return {};
+    const QByteArray raw = tool.readAllStandardOutput();
+    if (raw.size() != qsizetype(size.width()) * size.height() * 3)
+        return {};
+    return QImage(reinterpret_cast<const uchar *>(raw.constData()), size.width(), size.height(), size.width() * 3,
+                  QImage::Format_RGB888)
+        .copy();
+}
 
 double PeakMb(int who)
 {
@@ -108,8 +128,27 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
         }
         toolSeconds += timer.nsecsElapsed() / 1e9;
     }
+    // The same slideshow without effects, for the held frame's yardstick.
+    form.ck_image->setChecked(false);
+    double plainSeconds = 0;
+    if (!ConvertAsUser(form, *answers, dir.filePath("plain.mp4"), plainSeconds)) {
+        state.SkipWithError("the program's conversion without effects failed");
+        return;
+    }
+    const QSize frameSize(1280, 720);
+    const QRect centre(320, 180, 640, 360);
+    // Slot 1's held frames run from 1 s to 2 s; 1.33 s in, the frame is
+    // coded against the moving frames before it.
+    const int heldFrame = 20;
+    const QImage withEffects = VideoFrame(dir.filePath("first.mp4"), heldFrame, frameSize);
+    const QImage withoutEffects = VideoFrame(dir.filePath("plain.mp4"), heldFrame, frameSize);
+    if (withEffects.isNull() || withoutEffects.isNull()) {
+        state.SkipWithError("ffmpeg cannot decode the held frame");
+        return;
+    }
     SetProgramFolderOverride({});
     const double n = double(state.iterations());
+    state.counters["held_psnr_db"] = Psnr(withEffects.copy(centre), withoutEffects.copy(centre));
     state.counters["first_s"] = firstSeconds / n;
     state.counters["cached_s"] = cachedSeconds / n;
     state.counters["tool_s"] = toolSeconds / n;

@@ -1,17 +1,18 @@
 #include "compose/FrameComposer.h"
 
 #include "compose/AnimatedOverlay.h"
+#include "compose/EffectClipFrames.h"
 #include "compose/Lyrics.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "compose/TextOverlay.h"
-#include "gif/GifPicture.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
 #include "platform/Text.h"
 
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -44,22 +45,35 @@ TFrameComposer::TFrameComposer(TSlideshowFrameSettings settings)
 
 TFrameComposer::~TFrameComposer() = default;
 
-std::unique_ptr<TGIFPicture> TFrameComposer::loadClip(int pictureIndex) const
+void TFrameComposer::loadPicture(int pictureIndex, QImage &bitmap) const
 {
-    auto clip = std::make_unique<TGIFPicture>();
-    clip->LoadFromFile(settings_.clips.value(pictureIndex));
-    return clip;
+    LoadPictureFile(settings_.pictures.value(pictureIndex), bitmap, QImage::Format_BGR888, true);
+    FitBitmapToFrame(bitmap, settings_.frameSize.width(), settings_.frameSize.height());
+}
+
+TFrameComposer::ClipSlot TFrameComposer::loadClipSlot(int pictureIndex) const
+{
+    ClipSlot slot;
+    slot.picturePath = settings_.pictures.value(pictureIndex);
+    const QString path = settings_.clips.value(pictureIndex);
+    try {
+        slot.clip = std::make_unique<TEffectClipFrames>(path);
+    } catch (const std::exception &e) {
+        throw QxError(ExceptionMessage(e) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n") + slot.picturePath);
+    }
+    slot.wholePicture = slot.clip->WholePictureFrames(settings_.clipHeldFrames);
+    if (std::find(slot.wholePicture.begin(), slot.wholePicture.end(), true) != slot.wholePicture.end())
+        loadPicture(pictureIndex, slot.picture);
+    return slot;
 }
 
 void TFrameComposer::BeginSlot(int pictureIndex)
 {
     if (pictureIndex == preparedIndex_) {
-        if (usesClips()) {
-            clip_ = std::move(preparedClip_);
-            clipPath_ = settings_.clips.value(pictureIndex);
-        } else {
+        if (usesClips())
+            clipSlot_ = std::move(preparedClipSlot_);
+        else
             FrameBitmap.swap(preparedBitmap_);
-        }
         shootingTime_ = preparedTime_;
         preparedIndex_ = -1;
         return;
@@ -67,32 +81,28 @@ void TFrameComposer::BeginSlot(int pictureIndex)
     const QString picture = settings_.pictures.value(pictureIndex);
     shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
     if (usesClips()) {
-        clip_.reset();
-        clip_ = loadClip(pictureIndex);
-        clipPath_ = settings_.clips.value(pictureIndex);
+        clipSlot_ = ClipSlot();
+        clipSlot_ = loadClipSlot(pictureIndex);
         return;
     }
-    LoadPictureFile(picture, FrameBitmap, QImage::Format_BGR888, true);
-    FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
+    loadPicture(pictureIndex, FrameBitmap);
 }
 
 void TFrameComposer::ShowClipFrame(int index)
 {
-    if (!clip_)
+    const ClipSlot &slot = clipSlot_;
+    if (!slot.clip)
         return;
-    if (index < 0)
-        throw QxError(QStringLiteral("gif文件中图片序号不能小于0\r\n") + clipPath_);
-    // The reader's model counts the block after the last image as a frame of
-    // its own, without pixels: only frames with pixels count here.
-    const TGIFFrameList &frames = clip_->FrameList();
-    int count = frames.FrameTotal();
-    while (count > 0 && (frames.FrameAt(count - 1)->Width() == 0 || frames.FrameAt(count - 1)->Height() == 0))
-        --count;
-    if (index >= count)
-        throw QxError(QStringLiteral("gif文件中图片序号不能大于或等于") + QString::number(count) + "\r\n" + clipPath_);
-    TGIFSubImage *frame = frames.FrameAt(index);
-    FrameBitmap = frame->RenderedBitmap().convertToFormat(QImage::Format_BGR888);
-    frame->DropRenderedBitmap(); // each frame is shown once per slot
+    const int count = slot.clip->FrameCount();
+    if (index < 0 || index >= count)
+        throw QxError((index < 0 ? QStringLiteral("gif文件中图片序号不能小于0")
+                                 : QStringLiteral("gif文件中图片序号不能大于或等于") + QString::number(count)) +
+                      QStringLiteral("\r\n") + slot.clip->Path() + QStringLiteral("\r\n") + slot.picturePath);
+    if (slot.wholePicture[size_t(index)]) {
+        FrameBitmap = slot.picture; // shared, not copied
+        return;
+    }
+    slot.clip->RenderFrame(index, FrameBitmap);
     FitBitmapToFrame(FrameBitmap, settings_.frameSize.width(), settings_.frameSize.height());
 }
 
@@ -104,17 +114,14 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
     const QString picture = settings_.pictures[pictureIndex];
     try {
         preparedTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
-        if (usesClips()) {
-            preparedClip_ = loadClip(pictureIndex);
-            preparedIndex_ = pictureIndex;
-            return;
-        }
-        LoadPictureFile(picture, preparedBitmap_, QImage::Format_BGR888, true);
-        FitBitmapToFrame(preparedBitmap_, settings_.frameSize.width(), settings_.frameSize.height());
+        if (usesClips())
+            preparedClipSlot_ = loadClipSlot(pictureIndex);
+        else
+            loadPicture(pictureIndex, preparedBitmap_);
         preparedIndex_ = pictureIndex;
     } catch (const std::exception &) {
         preparedBitmap_ = QImage();
-        preparedClip_.reset();
+        preparedClipSlot_ = ClipSlot();
     }
 }
 

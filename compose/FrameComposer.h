@@ -10,9 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TAnimatedOverlay;
-class TGIFPicture;
+class TEffectClipFrames;
 
 // What a slideshow run draws on its frames, taken from the main window when
 // the run starts (its settings are locked while it runs).
@@ -22,6 +23,8 @@ struct TSlideshowFrameSettings {
     QStringList pictures;  // the picture list, in slideshow order
     // With effect clips: the clip file of each picture; empty without.
     QStringList clips;
+    // Frames at each clip's end that hold the whole picture.
+    int clipHeldFrames = 0;
 
     bool useMask = false;
     QString maskPath;
@@ -61,11 +64,16 @@ public:
 
     // Loads picture `pictureIndex` (0-based) for the slot that begins, or
     // takes it from PrepareSlot. With effect clips the picture's clip is read
-    // once here and its frames are kept for the slot.
+    // once here and its frames are kept for the slot; the picture itself is
+    // read too when some of the clip's frames hold the whole picture. A clip
+    // that cannot be read raises the reader's error with the clip's and the
+    // picture's paths.
     void BeginSlot(int pictureIndex);
-    // With effect clips: the slot's clip frame `index` (from 0), fitted to
-    // the frame, becomes the picture of the next frames. Raises the GIF
-    // reader's error or "gif文件中图片序号..." for a frame the clip lacks.
+    // With effect clips: the slot's clip frame `index` (from 0) becomes the
+    // picture of the next frames. A frame that holds the whole picture shows
+    // the picture as it is fitted without effects (a clip frame has only 256
+    // colours); the moving frames are the clip's, fitted to the frame.
+    // Raises "gif文件中图片序号..." for a frame the clip lacks.
     void ShowClipFrame(int index);
     // Reads a later slot's picture ahead, while the encoder is busy with the
     // frames before it. A picture that cannot be read now is left for
@@ -89,7 +97,16 @@ private:
     void addText(QList<OverlayLayer> &layers);
     void addLyric(QList<OverlayLayer> &layers, int frameNumber);
     bool usesClips() const { return !settings_.clips.isEmpty(); }
-    std::unique_ptr<TGIFPicture> loadClip(int pictureIndex) const;
+    // The picture's slot as shown with effects: its clip, and the fitted
+    // picture when a frame of the clip holds it.
+    struct ClipSlot {
+        std::unique_ptr<TEffectClipFrames> clip;
+        std::vector<bool> wholePicture; // per clip frame
+        QImage picture;
+        QString picturePath;
+    };
+    ClipSlot loadClipSlot(int pictureIndex) const;
+    void loadPicture(int pictureIndex, QImage &bitmap) const;
 
     TSlideshowFrameSettings settings_;
     QImage FrameBitmap; // the slot's picture, fitted
@@ -99,12 +116,11 @@ private:
     QImage LyricBitmap;
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
-    std::unique_ptr<TGIFPicture> clip_;  // the slot's clip
-    QString clipPath_;
+    ClipSlot clipSlot_;
     // The picture (or clip) read ahead (index -1: none).
     int preparedIndex_ = -1;
     QImage preparedBitmap_;
-    std::unique_ptr<TGIFPicture> preparedClip_;
+    ClipSlot preparedClipSlot_;
     QString preparedTime_;
     // The frames of an animated mask and watermark, read once per run.
     std::unique_ptr<TAnimatedOverlay> maskFrames_;

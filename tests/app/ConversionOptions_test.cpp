@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 TEST(ConversionOptions, OutputTextByExtensionAndSound)
 {
     const QString plain = " -s 320x240 -qscale 4 ";
@@ -98,13 +100,34 @@ TEST(CacheNames, SoundCacheIsKeyedOnTheListTextWithCrLf)
     EXPECT_EQ(MergedLyricsName("/w/te.mp/mp3/x"), "/w/te.mp/mp3/x.lrc");
 }
 
-TEST(CacheNames, ClipCacheIsKeyedOnTheFullPath)
+TEST(CacheNames, AClipIsNamedByEverythingItsPixelsDependOn)
 {
-    const QString a = ClipCacheName("/w/temp/", "/trip/IMG_0001.jpg");
-    const QString b = ClipCacheName("/w/temp/", "/party/IMG_0001.jpg");
-    const QString c = ClipCacheName("/w/temp/", "/trip/IMG_0001.png");
-    EXPECT_NE(a, b);
-    EXPECT_NE(a, c);
-    EXPECT_EQ(a, "/w/temp/images/" + Md5Text("/trip/IMG_0001.jpg") + ".gif");
+    TClipSource source;
+    source.picture = "/trip/IMG_0001.jpg";
+    source.pictureSum = "0123456789abcdef";
+    source.frameSize = QSize(640, 480);
+    source.frames = 10;
+    source.held = 5;
+    const QString name = ClipCacheName("/w/temp/", source);
+    EXPECT_EQ(name, "/w/temp/images/" + Md5Text("/trip/IMG_0001.jpg") + "-0123456789abcdef-640x480-10-5.gif");
     EXPECT_EQ(ClipCacheFolder("/w/temp/"), "/w/temp/images/");
+
+    // Each fact on its own names another clip.
+    const std::function<void(TClipSource &)> changes[] = {
+        [](TClipSource &s) { s.picture = "/party/IMG_0001.jpg"; }, // same file name, other folder
+        [](TClipSource &s) { s.picture = "/trip/IMG_0001.png"; },
+        [](TClipSource &s) { s.pictureSum = "0123456789abcdee"; },
+        [](TClipSource &s) { s.frameSize = QSize(480, 640); },
+        [](TClipSource &s) { s.frameSize = QSize(640, 481); },
+        [](TClipSource &s) { s.frames = 11; },
+        [](TClipSource &s) { s.held = 4; },
+    };
+    QStringList names{name};
+    for (const auto &change : changes) {
+        TClipSource other = source;
+        change(other);
+        names << ClipCacheName("/w/temp/", other);
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), int(std::size(changes)) + 1);
 }

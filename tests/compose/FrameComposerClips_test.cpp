@@ -1,6 +1,7 @@
 #include "support/TempDir.h"
 
 #include "compose/FrameComposer.h"
+#include "compose/GifFrame.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipWriter.h"
 #include "platform/Error.h"
@@ -26,6 +27,27 @@ QString WriteClip(const TempDir &dir, const QString &name, QSize size, int frame
     TImgMView view;
     for (int k = 0; k < frames; ++k)
         view.AppendImage(Flat(size, kColours[k]));
+    const QString path = dir.file(name);
+    EXPECT_TRUE(view.MIO().SaveToFile(path));
+    return path;
+}
+
+// A picture of many colours, more than a clip frame's 256.
+QImage Photo(QSize size)
+{
+    QImage image(size, QImage::Format_BGR888);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y * 3) & 0xFF));
+    return image;
+}
+
+// A clip of the given frames.
+QString WriteFrames(const TempDir &dir, const QString &name, const QList<QImage> &frames)
+{
+    TImgMView view;
+    for (const QImage &frame : frames)
+        view.AppendImage(frame);
     const QString path = dir.file(name);
     EXPECT_TRUE(view.MIO().SaveToFile(path));
     return path;
@@ -61,7 +83,7 @@ TEST(FrameComposerClips, ASlotReadsItsClipOnceAndShowsItsFramesInTurn)
         composer.ShowClipFrame(4);
         ADD_FAILURE() << "a frame the clip lacks";
     } catch (const QxError &e) {
-        EXPECT_EQ(e.message(), "gif文件中图片序号不能大于或等于4\r\n" + clip);
+        EXPECT_EQ(e.message(), "gif文件中图片序号不能大于或等于4\r\n" + clip + "\r\n/nowhere/0.png");
     }
 }
 
@@ -90,4 +112,66 @@ TEST(FrameComposerClips, AMissingClipIsAnError)
     TempDir dir;
     TFrameComposer composer(Settings({dir.file("gone.gif")}));
     EXPECT_THROW(composer.BeginSlot(0), std::exception);
+}
+
+TEST(FrameComposerClips, FramesThatHoldTheWholePictureShowThePictureItselfTheMovingOnesTheClip)
+{
+    TempDir dir;
+    const QSize size(40, 30);
+    const QImage photo = Photo(size);
+    const QString picture = dir.file("photo.png");
+    ASSERT_TRUE(photo.save(picture));
+    const QImage c0 = Flat(size, kColours[0]), c1 = Flat(size, kColours[1]), c2 = Flat(size, kColours[2]);
+    struct Case {
+        const char *what;
+        QList<QImage> clip;
+        int held;
+        QList<bool> showsPicture; // per frame; otherwise the clip frame
+    };
+    const Case cases[] = {
+        {"two moving, two held", {c0, c1, photo, photo}, 2, {false, false, true, true}},
+        {"a held-frame clip", {photo, photo, photo, photo}, 0, {true, true, true, true}},
+        {"a held-frame clip with held frames", {photo, photo, photo, photo}, 2, {true, true, true, true}},
+        {"a moving frame that came out whole", {c0, photo, c2, photo}, 1, {false, true, false, true}},
+        {"moving only, ending whole", {c0, photo, photo}, 0, {false, false, false}},
+        {"moving only", {c0, c1, c2}, 0, {false, false, false}},
+        {"a moving frame of many colours", {photo.mirrored(true, false), c1, photo}, 1, {false, false, true}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString clip = WriteFrames(dir, QStringLiteral("%1.gif").arg(&c - cases), c.clip);
+        TSlideshowFrameSettings settings = Settings({clip});
+        settings.clipHeldFrames = c.held;
+        // No picture file where none is shown: reading it would fail.
+        const bool anyPicture = c.showsPicture.contains(true);
+        settings.pictures = {anyPicture ? picture : dir.file("nowhere.png")};
+        TFrameComposer composer(settings);
+        composer.BeginSlot(0);
+        QImage clipFrame;
+        for (int k = 0; k < c.clip.size(); ++k) {
+            composer.ShowClipFrame(k);
+            QImage frame;
+            composer.ComposeFrame(frame, k + 1);
+            LoadGifFrame(clip, clipFrame, k);
+            const QImage expected = c.showsPicture[k] ? photo : clipFrame.convertToFormat(QImage::Format_BGR888);
+            EXPECT_EQ(frame, expected) << "frame " << k;
+        }
+    }
+    // The clip's copy of the picture has lost colours: the test tells them apart.
+    QImage held;
+    LoadGifFrame(WriteFrames(dir, "held.gif", {photo}), held, 0);
+    EXPECT_NE(held.convertToFormat(QImage::Format_BGR888), photo);
+}
+
+TEST(FrameComposerClips, AClipThatCannotBeReadIsNamedWithItsPicture)
+{
+    TempDir dir;
+    const QString clip = dir.write("a.gif", "not a GIF at all");
+    TFrameComposer composer(Settings({clip}));
+    try {
+        composer.BeginSlot(0);
+        ADD_FAILURE() << "the clip was read";
+    } catch (const QxError &e) {
+        EXPECT_TRUE(e.message().endsWith("\r\n" + clip + "\r\n/nowhere/0.png")) << e.message().toStdString();
+    }
 }

@@ -4,6 +4,8 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/ImageDiff.h"
+#include "support/DamagedClip.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -15,9 +17,11 @@
 #include "app/EffectClipSteps.h"
 #include "app/MainWindow.h"
 #include "app/RadioGroup.h"
+#include "common/FileChecksum.h"
 #include "common/Random.h"
 #include "common/StopFlag.h"
 #include "compose/GifFrame.h"
+#include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
@@ -32,10 +36,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QRandomGenerator>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 void PrintTo(const QString &text, std::ostream *os)
@@ -138,6 +144,18 @@ protected:
         };
     }
     QString clipFolder() const { return ClipCacheFolder(form->WorkFolder); }
+    // The clip a run with the window's settings now shows for `picture`, in
+    // a frame of `frame`.
+    QString clipOf(const QString &picture, QSize frame = QSize(W, H)) const
+    {
+        TClipSource source;
+        source.picture = picture;
+        source.pictureSum = FileChecksumText(picture);
+        source.frameSize = frame;
+        source.frames = form->e_count->value();
+        source.held = ClipHeldFrames(form->e_count->value(), form->e_count0->value());
+        return ClipCacheName(form->WorkFolder, source);
+    }
     QStringList clipFiles() const
     {
         return QDir(clipFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -163,6 +181,15 @@ QImage clipFrame(const QString &clip, int index)
     QImage frame;
     LoadGifFrame(clip, frame, index);
     return frame.convertToFormat(QImage::Format_BGR888);
+}
+
+// A picture as a slideshow without effects shows it.
+QImage fittedPicture(const QString &picture, QSize frame = QSize(W, H))
+{
+    QImage fitted;
+    LoadPictureFile(picture, fitted, QImage::Format_BGR888, true);
+    FitBitmapToFrame(fitted, frame.width(), frame.height());
+    return fitted;
 }
 
 TEST(ClipFrameTimes, TheSlotsDelaySharedOutOverTheFramesIsRoundedHalfToEven)
@@ -198,7 +225,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     // One clip per picture, each of 10 frames of 200 ms.
     ASSERT_EQ(clipFiles().size(), 3);
     for (const QString &picture : pictures) {
-        const QString clip = ClipCacheName(form->WorkFolder, picture);
+        const QString clip = clipOf(picture);
         ASSERT_TRUE(QFileInfo(clip).isFile()) << clip.toStdString();
         EXPECT_EQ(GetPictureFrameCount(clip), 10);
     }
@@ -207,11 +234,13 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     ASSERT_EQ(handed.size(), 31u);
     for (size_t n = 0; n < handed.size(); ++n)
         ASSERT_EQ(handed[n].timestamp, int64_t(n) * 200000) << n;
-    // Slot 1 shows clip frames 0..9 of picture 1 with the text on top: the
-    // bottom half is the clip frame itself, the top left corner carries text.
-    const QString clip1 = ClipCacheName(form->WorkFolder, pictures[0]);
+    // Slot 1 shows clip frames 0..4 of picture 1, then for its 5 held frames
+    // the picture itself, with the text on top: the bottom half is the clip
+    // frame or the picture, the top left corner carries text.
+    const QString clip1 = clipOf(pictures[0]);
+    const QImage fitted = fittedPicture(pictures[0]);
     for (int k = 0; k < 10; ++k) {
-        const QImage expected = clipFrame(clip1, k);
+        const QImage expected = k < 5 ? clipFrame(clip1, k) : fitted;
         const QImage &got = handed[size_t(k)].canvas;
         ASSERT_EQ(got.size(), QSize(W, H));
         EXPECT_EQ(got.copy(0, H / 2, W, H / 2), expected.copy(0, H / 2, W, H / 2)) << "frame " << k;
@@ -220,7 +249,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     // Slot 4 begins with picture 1 again, and its first frame ends the video.
     EXPECT_EQ(handed[30].canvas, handed[0].canvas);
     // Picture 2 (200 × 100) was fitted to the 160 × 120 frame before its clip was made.
-    EXPECT_EQ(clipFrame(ClipCacheName(form->WorkFolder, pictures[1]), 0).size(), QSize(W, H));
+    EXPECT_EQ(clipFrame(clipOf(pictures[1]), 0).size(), QSize(W, H));
 
     const QString probe = QString::fromUtf8(RunTool(
         "ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
@@ -230,7 +259,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     // Again, keeping the clip folder: no clip is made, the frames are the same.
     QList<QByteArray> clips;
     for (const QString &picture : pictures)
-        clips << fileBytes(ClipCacheName(form->WorkFolder, picture));
+        clips << fileBytes(clipOf(picture));
     const std::vector<HandedFrame> first = handed;
     QFile::remove(dir.file("out/first.mp4"));
     form->SeedClipGenerator = [] { SetRandSeed(1); }; // clips made now would differ
@@ -242,22 +271,144 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
               (QStringList{"共有3个图片,实际需要3个,继续?", "图片缓存文件夹已存在,清空该目录?"}));
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(fileBytes(ClipCacheName(form->WorkFolder, pictures[i])), clips[i]);
+        EXPECT_EQ(fileBytes(clipOf(pictures[i])), clips[i]);
     ASSERT_EQ(handed.size(), first.size());
     for (size_t n = 0; n < handed.size(); ++n)
         ASSERT_EQ(handed[n].canvas, first[n].canvas) << n;
 }
 
+// A clip kept from an earlier run is shown only when it was made from what
+// the run shows now: after each change below, the run that keeps the clip
+// folder shows slot 1 as a run that made every clip afresh.
+TEST_F(EffectClipsTest, AKeptClipIsShownOnlyWhenMadeFromThePictureAndSettingsOfThisRun)
+{
+    // A square first picture: turned, it keeps the frame size.
+    const QSize square(120, 120);
+    auto restorePicture = [&] { makePicture(pictures[0], QColor(200, 40, 40), square); };
+    struct Row {
+        const char *what;
+        std::function<void()> before; // settings of the first run, besides the defaults
+        std::function<void()> change; // made between the runs
+    };
+    const Row rows[] = {
+        {"a clip damaged inside", [] {},
+         [&] { ASSERT_NO_FATAL_FAILURE(DamageClipInside(clipOf(pictures[0], square))); }},
+        {"the picture's bytes changed under its path", [] {},
+         [&] { makePicture(pictures[0], QColor(240, 220, 20), square); }},
+        {"the picture turned with 顺时针旋转90度", [] {},
+         [&] {
+             form->BitmapListBox->setCurrentRow(0);
+             form->N901Click();
+         }},
+        {"e_count lowered", [] {}, [&] { form->e_count->setValue(6); }},
+        {"e_count raised", [] {}, [&] { form->e_count->setValue(14); }},
+        {"e_count0 changed", [] {}, [&] { form->e_count0->setValue(2); }},
+        {"the output size changed", [&] { form->cb_size->setCurrentIndex(4); }, // 1/4
+         [&] { form->cb_size->setCurrentIndex(0); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        restorePicture();
+        form->e_count->setValue(10);
+        form->e_count0->setValue(5);
+        form->cb_size->setCurrentIndex(0);
+        row.before();
+        auto run = [&](const QString &name) {
+            TestDialogs().reset(); // the clip folder's question is answered "cancel": kept
+            TestDialogs().saveAnswers = {dir.file("out/" + name)};
+            convert();
+            EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+            const int count = form->e_count->value();
+            return std::vector<HandedFrame>(handed.begin(), handed.begin() + std::min<size_t>(handed.size(), count));
+        };
+        ASSERT_TRUE(QDir(clipFolder()).removeRecursively());
+        run("first.mp4");
+        ASSERT_NO_FATAL_FAILURE(row.change());
+        const std::vector<HandedFrame> kept = run("kept.mp4");
+        ASSERT_TRUE(QDir(clipFolder()).removeRecursively());
+        const std::vector<HandedFrame> fresh = run("fresh.mp4");
+        EXPECT_EQ(fresh.size(), size_t(form->e_count->value()));
+        if (kept.size() != fresh.size() || fresh.empty()) {
+            ADD_FAILURE() << "slot 1 has " << kept.size() << " frames, a fresh run's " << fresh.size();
+            continue;
+        }
+        EXPECT_EQ(kept.back().canvas, fresh.back().canvas) << "slot 1's last frame";
+        for (size_t k = 0; k < kept.size(); ++k)
+            EXPECT_EQ(kept[k].canvas, fresh[k].canvas) << "slot 1, frame " << k;
+    }
+}
+
+// A photograph-like picture: gradients under noise, far more colours than
+// a clip frame's 256.
+QString makePhoto(const QString &path, QSize size = QSize(W, H))
+{
+    QImage image(size, QImage::Format_RGB32);
+    QRandomGenerator random(5);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const int noise = int(random.bounded(24));
+            image.setPixel(x, y, qRgb((x + noise) & 255, (y * 2 + noise) & 255, ((x + y) / 2 + 40) & 255));
+        }
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+// In the video, the frames that hold the whole picture are the picture as a
+// slideshow without effects shows it, not the clip's 256-colour copy.
+TEST_F(EffectClipsTest, HeldFramesInTheVideoMatchThePictureWithoutEffects)
+{
+    makePhoto(pictures[0]);
+    TestDialogs().saveAnswers = {dir.file("out/effects.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    form->ck_image->setChecked(false);
+    TestDialogs().reset();
+    TestDialogs().saveAnswers = {dir.file("out/plain.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const std::vector<QImage> effects = DecodeFrames(dir.file("out/effects.mp4"), W, H);
+    const std::vector<QImage> plain = DecodeFrames(dir.file("out/plain.mp4"), W, H);
+    ASSERT_GE(effects.size(), 30u);
+    ASSERT_GE(plain.size(), 30u);
+    // Slot 1 lasts 2 s, 30 frames at 15 a second; its 5 held frames of
+    // 200 ms are the last 15.
+    for (int n = 15; n < 30; ++n)
+        EXPECT_GE(Psnr(effects[size_t(n)], plain[size_t(n)]), 45.0) << "frame " << n;
+    // The clip's own copy of the picture would be far off.
+    EXPECT_LT(Psnr(clipFrame(clipOf(pictures[0]), 9), plain[29]), 30.0);
+}
+
+TEST_F(EffectClipsTest, AClipThatFailsWhileTheVideoIsEncodedIsNamedWithItsPicture)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(1);
+    const QString second = clipOf(pictures[1]);
+    auto handler = form->FIA->OnReadFrameCanvas;
+    form->FIA->OnReadFrameCanvas = [&, handler](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+        // Spoilt after it was checked, before its slot reads it.
+        if (info->FrameNumber == 1)
+            dir.write(second.mid(dir.path().size()), "not a GIF at all");
+        return handler(sender, canvas, info);
+    };
+    TestDialogs().saveAnswers = {dir.file("out/failed.mp4")};
+    convert();
+    ASSERT_EQ(TestDialogs().messages.size(), 1);
+    const QString message = TestDialogs().messages[0];
+    EXPECT_TRUE(message.startsWith("生成失败!\r\n")) << message.toStdString();
+    EXPECT_TRUE(message.contains("\r\n" + second + "\r\n" + pictures[1])) << message.toStdString();
+    EXPECT_FALSE(QFile::exists(dir.file("out/failed.mp4")));
+}
+
 TEST_F(EffectClipsTest, ClipsTooShortOrDamagedAreMadeAgain)
 {
     QDir().mkpath(clipFolder());
-    const QString damaged = ClipCacheName(form->WorkFolder, pictures[0]);
+    form->e_count->setValue(4);
+    form->e_count0->setValue(0);
+    const QString damaged = clipOf(pictures[0]);
     QFile file(damaged);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("GIF89a not really");
     file.close();
-    form->e_count->setValue(4);
-    form->e_count0->setValue(0);
     TestDialogs().questionAnswers = {false};
     TestDialogs().saveAnswers = {dir.file("out/short.mp4")};
     convert();
@@ -272,7 +423,7 @@ TEST_F(EffectClipsTest, ClipsTooShortOrDamagedAreMadeAgain)
     convert();
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
     for (const QString &picture : pictures)
-        EXPECT_EQ(GetPictureFrameCount(ClipCacheName(form->WorkFolder, picture)), 6);
+        EXPECT_EQ(GetPictureFrameCount(clipOf(picture)), 6);
     EXPECT_EQ(handed.size(), size_t(3 * 6 + 1));
 }
 
@@ -283,7 +434,7 @@ TEST_F(EffectClipsTest, AClipCutShortInsideItsLastFrameIsMadeAgain)
     TestDialogs().questionAnswers = {false};
     TestDialogs().saveAnswers = {dir.file("out/first.mp4")};
     convert();
-    const QString clip = ClipCacheName(form->WorkFolder, pictures[0]);
+    const QString clip = clipOf(pictures[0]);
     const qint64 full = QFileInfo(clip).size();
     // Still four frames, but the last one lost its bottom rows.
     ASSERT_TRUE(QFile::resize(clip, full - 300));
@@ -303,11 +454,11 @@ TEST_F(EffectClipsTest, AClipCutShortInsideItsLastFrameIsMadeAgain)
 TEST_F(EffectClipsTest, ANamedPipeInAClipsPlaceIsReplacedWithoutWaiting)
 {
     QDir().mkpath(clipFolder());
-    const QString clip = ClipCacheName(form->WorkFolder, pictures[0]);
-    FifoGuard fifo(clip);
-    ASSERT_TRUE(fifo.created());
     form->e_count->setValue(4);
     form->e_count0->setValue(0);
+    const QString clip = clipOf(pictures[0]);
+    FifoGuard fifo(clip);
+    ASSERT_TRUE(fifo.created());
     TestDialogs().questionAnswers = {false};
     TestDialogs().saveAnswers = {dir.file("out/pipe.mp4")};
     convert();
@@ -357,6 +508,32 @@ TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
     for (int i = 0; i < files.size(); ++i)
         EXPECT_EQ(fileBytes(clipFolder() + files[i]), kept[i]);
     EXPECT_EQ(handed.size(), size_t(3 * 40 + 1));
+}
+
+// The tools page's "停止" sets only the shared stop flag: a clip it ends is
+// missing all the same, so the run stops before encoding and the video
+// already at the output stays as it was.
+TEST_F(EffectClipsTest, AClipEndedByTheSharedStopFlagStopsTheRunAndKeepsTheOldVideo)
+{
+    form->e_count->setValue(40);
+    form->e_count0->setValue(0);
+    const QString output = dir.write("out/old.mp4", "last week's video");
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!clipFiles().isEmpty()) {
+            poll.stop();
+            StopRequested = true;
+        }
+    });
+    poll.start(1);
+    TestDialogs().saveAnswers = {output};
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"操作中断!"});
+    EXPECT_TRUE(handed.empty());
+    EXPECT_LT(clipFiles().size(), 3);
+    EXPECT_EQ(fileBytes(output), QByteArray("last week's video"));
+    EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files), QStringList{"old.mp4"}); // nothing unfinished
+    EXPECT_TRUE(form->Panel1->text().isEmpty());
 }
 
 TEST_F(EffectClipsTest, TheClipFolderThatCannotBeMadeIsReported)

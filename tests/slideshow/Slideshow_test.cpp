@@ -28,6 +28,8 @@
 #include <QSpinBox>
 #include <QThread>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 void PrintTo(const QString &text, std::ostream *os)
@@ -398,6 +400,56 @@ TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
     EXPECT_FALSE(TestDialogs().messages[0].contains("生成完毕"));
     EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_FALSE(QFile::exists(path)); // no half-written video
+}
+
+// The video is written beside the output and takes its place only when the
+// run has made it: a run that fails or is stopped keeps the old video.
+TEST_F(SlideshowTest, AFailedOrStoppedRunKeepsTheVideoAlreadyThere)
+{
+    struct Case {
+        const char *what;
+        // Called after each frame served, with how many were served.
+        std::function<void(int served)> afterFrame;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"stopped while encoding",
+         [&](int served) {
+             if (served == 4) // the click comes between frames
+                 QMetaObject::invokeMethod(form.get(), [&] { form->b_doClick(); }, Qt::QueuedConnection);
+         },
+         false},
+        {"failed while encoding", [&](int) { QFile::remove(green); }, false},
+        {"made whole", [](int) {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeFlatPicture(green, Qt::green, QSize(W, H));
+        makeForm();
+        TestDialogs().reset();
+        for (int i = 0; i < 5; ++i)
+            form->BitmapListBox->addItems({red, green, blue});
+        const auto designed = form->FIA->OnReadFrameCanvas;
+        int served = 0;
+        form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
+            const int result = designed(sender, canvas, info);
+            if (result == 0)
+                c.afterFrame(++served);
+            return result;
+        };
+        const QString path = dir.write("out/kept.mp4", "last week's video");
+        output("kept.mp4");
+        convert();
+        ASSERT_FALSE(TestDialogs().messages.isEmpty());
+        EXPECT_EQ(TestDialogs().messages.last().startsWith("生成完毕!"), c.replaced) << TestDialogs().messages.join('|').toStdString();
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll() == "last week's video", !c.replaced);
+        if (c.replaced) {
+            EXPECT_EQ(DecodeFrames(path, W, H).size(), 19u * 6); // 19 slots of 400 ms at 15 frames a second
+        }
+        EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files), QStringList{"kept.mp4"}); // nothing unfinished
+    }
 }
 
 TEST_F(SlideshowTest, AnUnreadablePictureIsRefusedBeforeEncodingStarts)
