@@ -19,6 +19,7 @@
 #include "platform/DialogService.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -651,7 +652,7 @@ void TForm1::Timer1Timer()
     // keep the window narrow.
     const QRect screen = Dialogs().screenArea(frameGeometry().center());
     if (screen.width() >= 900 && width() < 900) {
-        resize(900, height());
+        ResizePlacedWindow(this, QSize(900, height()));
         QCoreApplication::processEvents();
     }
 

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/Paths.h"
 #include "platform/DialogService.h"
+#include "platform/WindowFrame.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -470,8 +471,10 @@ void LoadFormState(QWidget *window, const QString &iniPath, int skipTag)
             top = area.top();
         else if (top >= area.top() + area.height())
             top = area.top() + area.height() - height;
-        window->move(left, top);
+        // The bounds are the frame's (title bar included) at the top left and
+        // the window's own inside it, as saved.
         window->resize(width, height);
+        PlaceWindowFrame(window, QPoint(left, top));
     }
     PumpMessages();
     Loader(*ini, section, path, skipTag).walk(window);
@@ -483,8 +486,9 @@ void SaveFormState(QWidget *window, const QString &iniPath, int skipTag)
     const QString section = sectionOf(window);
     auto ini = openStore(path);
     if (window->isWindow()) {
-        ini->WriteInteger(section, "left", window->x());
-        ini->WriteInteger(section, "top", window->y());
+        const QRect frame = WindowFrameGeometry(window);
+        ini->WriteInteger(section, "left", frame.x());
+        ini->WriteInteger(section, "top", frame.y());
         ini->WriteInteger(section, "width", window->width());
         ini->WriteInteger(section, "height", window->height());
     }
