@@ -101,6 +101,24 @@ TEST_F(WindowPlacement, TheMainWindowReopensWhereItWasClosedFrameToFrame)
     }
 }
 
+TEST_F(WindowPlacement, AFirstStartLeavesTheWindowWhereTheWindowManagerPutItAndReopensThere)
+{
+    QRect placed;
+    {
+        auto form = start();
+        // The window manager places a window that asks for no place away
+        // from the corner (openbox centres it).
+        placed = frameOf(*form);
+        EXPECT_NE(placed.topLeft(), TestDialogs().area.topLeft());
+        form->close();
+    }
+    EXPECT_EQ(savedBounds().topLeft(), placed.topLeft());
+    auto form = start();
+    EXPECT_TRUE(WaitFor([&] { return frameOf(*form).topLeft() == placed.topLeft(); }, FrameGuardMs))
+        << ::testing::PrintToString(frameOf(*form));
+    form->close();
+}
+
 TEST_F(WindowPlacement, ASavedTitleBarOffTheScreenIsBroughtBack)
 {
     const QRect area = TestDialogs().area;
