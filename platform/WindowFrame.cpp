@@ -9,10 +9,16 @@
 
 namespace {
 
-// How long a placed window keeps watching for its frame: far longer than any
-// window manager takes to frame a window it was just asked to show.
-constexpr int SettleMs = 3000;
+// How long a placed window waits for its frame (far longer than a window
+// manager takes to frame a window it was just asked to show, even on a busy
+// machine), and how long it keeps watching once it is framed.
+constexpr int FrameWaitMs = 15000;
+constexpr int SettleMs = 1500;
 constexpr int CheckIntervalMs = 10;
+// A window manager may carry out an earlier request after a later one; the
+// window is put back this many times at most (it never fights one that keeps
+// the window elsewhere on purpose, nor the user for long).
+constexpr int MaxCorrections = 3;
 
 // Watches one window after a placement; a newer placement replaces it.
 class FramePlacer final : public QObject {
@@ -47,14 +53,34 @@ private:
                                        std::max(1, frameSize_.height() - margins_.top() - margins_.bottom()))
                                : size_;
         window_->setGeometry(QRect(topLeft_ + QPoint(margins_.left(), margins_.top()), size));
+        placed_ = window_->geometry();
     }
 
     void check()
     {
-        if (WindowFrameMargins(window_) != margins_)
+        // A window maximised meanwhile (its frame changes too) is the user's.
+        if (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+            finish();
+            return;
+        }
+        const QRect geometry = window_->geometry();
+        if (WindowFrameMargins(window_) != margins_) {
             apply();
-        if (elapsed_.elapsed() >= SettleMs)
-            deleteLater();
+        } else if (geometry != placed_ && !margins_.isNull() && corrections_ < MaxCorrections) {
+            ++corrections_;
+            apply();
+        }
+        if (framedAtMs_ < 0 && !margins_.isNull())
+            framedAtMs_ = elapsed_.elapsed();
+        const qint64 deadline = framedAtMs_ < 0 ? FrameWaitMs : framedAtMs_ + SettleMs;
+        if (elapsed_.elapsed() >= deadline)
+            finish();
+    }
+
+    void finish()
+    {
+        timer_.stop();
+        deleteLater();
     }
 
     QWidget *window_;
@@ -62,6 +88,9 @@ private:
     QSize frameSize_;
     QSize size_;
     QMargins margins_;
+    QRect placed_; // the geometry last asked for
+    int corrections_ = 0;
+    qint64 framedAtMs_ = -1; // since the placement; -1 while not framed
     QTimer timer_;
     QElapsedTimer elapsed_;
 };

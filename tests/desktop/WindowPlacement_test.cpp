@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/ThumbnailsWindow.h"
 #include "platform/Folders.h"
+#include "platform/WindowFrame.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -59,7 +60,14 @@ protected:
         form->InstallEngine = [] {};
         form->ProbeMedia = [](const QString &, TMultiMediaInfo &) {};
         form->show();
-        EXPECT_TRUE(WaitFor([&] { return form->FormStateRestored() && !frameOf(*form).isEmpty(); }, FrameGuardMs));
+        // Framed, and the program has heard where (as it has by the time a
+        // user closes it).
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const QRect frame = frameOf(*form);
+                return form->FormStateRestored() && !frame.isEmpty() && WindowFrameGeometry(form.get()) == frame;
+            },
+            FrameGuardMs));
         return form;
     }
 
