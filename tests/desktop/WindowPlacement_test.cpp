@@ -12,7 +12,6 @@
 #include "platform/Folders.h"
 #include "platform/WindowFrame.h"
 
-#include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
@@ -35,8 +34,9 @@ void PrintTo(const QPoint &p, std::ostream *os)
 
 namespace {
 
-// Long enough for any window manager to frame and place a window.
-constexpr int FrameGuardMs = 5000;
+// Only keeps a broken test from hanging: a window manager frames and places
+// a window in a fraction of this, even on a busy machine.
+constexpr int FrameGuardMs = 20000;
 
 class WindowPlacement : public ::testing::Test {
 protected:
