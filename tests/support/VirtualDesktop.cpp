@@ -27,6 +27,8 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(QString &whyNot, int width
             return nullptr;
         }
     std::unique_ptr<VirtualDesktop> desktop(new VirtualDesktop);
+    // Its complaints go to the test's output (nobody would read a pipe full of them).
+    desktop->server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     // Xvfb writes the display number it chose to the descriptor given.
     desktop->server_.start(QStringLiteral("Xvfb"),
                            {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
@@ -41,7 +43,7 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(QString &whyNot, int width
         number += desktop->server_.readAllStandardOutput();
     }
     if (!number.endsWith('\n')) {
-        whyNot = QStringLiteral("Xvfb did not start: ") + QString::fromLocal8Bit(desktop->server_.readAllStandardError());
+        whyNot = QStringLiteral("Xvfb did not start (its messages are above)");
         return nullptr;
     }
     desktop->display_ = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
@@ -49,7 +51,8 @@ std::unique_ptr<VirtualDesktop> VirtualDesktop::Start(QString &whyNot, int width
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("DISPLAY"), desktop->display_);
     desktop->windowManager_.setProcessEnvironment(environment);
-    desktop->windowManager_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // It misses the menus of a full desktop and says so on every start.
+    desktop->windowManager_.setStandardErrorFile(QProcess::nullDevice());
     desktop->windowManager_.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
     desktop->windowManager_.waitForStarted(StartGuardMs);
     // The window manager announces itself on the root window once it runs.
