@@ -19,11 +19,13 @@
 #include "platform/DialogService.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "platform/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,6 +46,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 constexpr int NotStoredTag = 1; // controls with this tag keep their design values
@@ -174,17 +178,23 @@ QStringList OverlayPositionCaptions()
             QStringLiteral("随机"), QStringLiteral("指定"), QStringLiteral("无")};
 }
 
+// The title, as wide as its text, so the header can keep it clear of its buttons.
 QPixmap headerTitle()
 {
-    QPixmap pixmap(360, 56);
+    const QString title = QStringLiteral("青禾photoreel转换器");
+    const QFont font = pixelFont(QStringLiteral("隶书"), 32);
+    QPixmap pixmap(QFontMetrics(font).boundingRect(title).width() + 8, 56);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setFont(pixelFont(QStringLiteral("隶书"), 32));
+    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, QStringLiteral("青禾photoreel转换器"));
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, title);
     return pixmap;
 }
+
+// Room kept between the header's title and its buttons.
+constexpr int TitleGap = 12;
 } // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
@@ -353,7 +363,11 @@ QWidget *TForm1::buildToolsPage()
         time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     b_video2gif = named(new QPushButton(QStringLiteral("转gif")), "b_video2gif");
     b_video2gif->setEnabled(false);
-    SpeedButton3 = speedButton("SpeedButton3", QStringLiteral("gif转视频"), {}, QStyle::SP_MediaPlay);
+    // A command of its own, drawn as a button (a flat one with an arrow would
+    // pass for a section to unfold).
+    SpeedButton3 = speedButton("SpeedButton3", QStringLiteral("gif转视频"), {});
+    SpeedButton3->setAutoRaise(false);
+    SpeedButton3->setMinimumWidth(b_video2gif->sizeHint().width());
 
     auto *grid = new QGridLayout;
     grid->setColumnStretch(2, 1);
@@ -638,7 +652,7 @@ void TForm1::Timer1Timer()
     // keep the window narrow.
     const QRect screen = Dialogs().screenArea(frameGeometry().center());
     if (screen.width() >= 900 && width() < 900) {
-        resize(900, height());
+        ResizePlacedWindow(this, QSize(900, height()));
         QCoreApplication::processEvents();
     }
 
@@ -722,6 +736,13 @@ void TForm1::FormResize()
     Image3->setGeometry(Panel2->rect());
     SpeedButton7->move(Image3->width() - 144 - SpeedButton7->width(), SpeedButton7->y());
     SpeedButton8->move(Image3->width() - 125, SpeedButton8->y());
+    // The title stays centred while it clears the buttons; a narrow window
+    // moves it left just as far as they need.
+    const int width = Image3->width();
+    const int titleWidth = Image3->pixmap().width();
+    const int centredRight = (width + titleWidth) / 2;
+    const int shift = std::clamp(centredRight - (SpeedButton7->x() - TitleGap), 0, std::max(0, (width - titleWidth) / 2));
+    Image3->setContentsMargins(0, 0, 2 * shift, 0);
 }
 
 void TForm1::restoreWindowState()

@@ -270,6 +270,8 @@ private:
     // picture on show or the first picture (which sizes the frame) changed,
     // cleared when the list is empty.
     void refreshPreviewIfStale();
+    // The sound page's summary, shown again when it is on show.
+    void refreshSoundSummary();
     void clearPreview();
     QString previewPicture_, previewFirstPicture_;
     void startConversion();

@@ -237,6 +237,13 @@ void TForm1::connectListCommands()
         if (auto *buttons = group->findChild<QButtonGroup *>(QString(), Qt::FindDirectChildrenOnly))
             connect(buttons, &QButtonGroup::idClicked, this, refresh);
     connect(ck_frame, &QCheckBox::clicked, this, refresh);
+    // Both pages count the pictures the sound needs at the delay: the picture
+    // page's status and the sound page's summary follow it.
+    connect(e_delay, &QSpinBox::valueChanged, this, [this, refresh] {
+        refresh();
+        if (SettingsRefreshPreview())
+            refreshSoundSummary();
+    });
 
     // Typed texts (the watermark text, the lyric sample) refresh the preview
     // as the user types, at most a few times a second.
@@ -320,6 +327,16 @@ void TForm1::moveSelected(bool up)
     up ? MoveSelectedUp(list) : MoveSelectedDown(list);
     if (list == BitmapListBox)
         refreshPreviewIfStale();
+    else
+        refreshSoundSummary();
+}
+
+void TForm1::refreshSoundSummary()
+{
+    // Only a summary on show is renewed (it names the current file's place
+    // and the pictures needed); a count of files stays as it is.
+    if (Panel5->text().contains(QStringLiteral(",共需要")))
+        lb_soundClick();
 }
 
 void TForm1::btn5Click() { moveSelected(true); }

@@ -16,6 +16,7 @@
 #include "compose/Pictures.h"
 #include "compose/ThumbnailUpdate.h"
 #include "platform/RegularFile.h"
+#include "platform/WindowFrame.h"
 
 #include <QAction>
 #include <QElapsedTimer>
@@ -222,10 +223,10 @@ void TForm2::Timer1Timer()
     Timer1->stop();
     // The window with its frame covers the work area: its title bar and its
     // progress bar stay clear of the desktop's panels.
-    const QRect area = Dialogs().workArea(frameGeometry().center());
-    const QSize frame = frameGeometry().size() - geometry().size();
-    move(area.topLeft());
-    resize(area.size() - frame);
+    // (The window manager may frame the window only after this: it is then
+    // fitted again to the frame it gets.)
+    const QRect area = Dialogs().workArea(WindowFrameGeometry(this).center());
+    PlaceWindowFrame(this, area.topLeft(), area.size());
     PumpMessages();
     const int count = list().count();
     pb1->setMaximum(count);

@@ -5,6 +5,7 @@
 #include "common/NumberText.h"
 #include "common/Paths.h"
 #include "platform/DialogService.h"
+#include "platform/WindowFrame.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -449,8 +450,9 @@ void LoadFormState(QWidget *window, const QString &iniPath, int skipTag)
     const QString section = sectionOf(window);
     const auto ini = openStore(path);
     if (window->isWindow()) {
-        int left = ini->ReadInteger(section, "left", window->x());
-        int top = ini->ReadInteger(section, "top", window->y());
+        const QPoint current = WindowFrameGeometry(window).topLeft();
+        int left = ini->ReadInteger(section, "left", current.x());
+        int top = ini->ReadInteger(section, "top", current.y());
         int width = ini->ReadInteger(section, "width", window->width());
         int height = ini->ReadInteger(section, "height", window->height());
         const QRect area = Dialogs().workArea(QPoint(left, top));
@@ -470,8 +472,15 @@ void LoadFormState(QWidget *window, const QString &iniPath, int skipTag)
             top = area.top();
         else if (top >= area.top() + area.height())
             top = area.top() + area.height() - height;
-        window->move(left, top);
+        // The bounds are the frame's (title bar included) at the top left and
+        // the window's own inside it, as saved. Without a saved position, a
+        // window on screen stays where the window manager put it.
         window->resize(width, height);
+        const QStringList keys = ini->ReadSection(section);
+        const bool positionSaved = keys.contains(QStringLiteral("left"), Qt::CaseInsensitive)
+                                   || keys.contains(QStringLiteral("top"), Qt::CaseInsensitive);
+        if (positionSaved || QPoint(left, top) != current)
+            PlaceWindowFrame(window, QPoint(left, top));
     }
     PumpMessages();
     Loader(*ini, section, path, skipTag).walk(window);
@@ -483,8 +492,9 @@ void SaveFormState(QWidget *window, const QString &iniPath, int skipTag)
     const QString section = sectionOf(window);
     auto ini = openStore(path);
     if (window->isWindow()) {
-        ini->WriteInteger(section, "left", window->x());
-        ini->WriteInteger(section, "top", window->y());
+        const QRect frame = WindowFrameGeometry(window);
+        ini->WriteInteger(section, "left", frame.x());
+        ini->WriteInteger(section, "top", frame.y());
         ini->WriteInteger(section, "width", window->width());
         ini->WriteInteger(section, "height", window->height());
     }

@@ -40,9 +40,13 @@ class QWidget;
 // | QMenu (popup menu)                              | name_action, one per top-level action | 1 when the action is checked, 0 |
 // | a child window (Qt::Window)                     | its own section    | the same rules      |
 //
-// Loaded bounds are brought inside the work area of the screen (from the
-// dialog service): width at most the area's width and at least 100, height at
-// most the area's height and at least 80, then left and top inside the area.
+// "left" and "top" are those of the window's frame (title bar included), as a
+// window manager draws it; "width" and "height" are the window's own. A window
+// reopens where it was closed, frame to frame. Loaded bounds are brought
+// inside the work area of the screen (from the dialog service) that holds the
+// frame's top left corner, or the primary one when none does: width at most
+// the area's width and at least 100, height at most the area's height and at
+// least 80, then left and top inside the area, so the title bar is on screen.
 // A missing key, or a value that does not parse, keeps the control's value
 // (a drop-down list defaults to item 0). Values are stored exactly: ";" and
 // quotes are not taken for comments or quoting.

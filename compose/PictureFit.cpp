@@ -42,14 +42,9 @@ double FitRatio(int w, int h, int W, int H)
         throw QxError(QStringLiteral("新宽度不能为0或负数!"));
     if (H <= 0)
         throw QxError(QStringLiteral("新高度不能为0或负数!"));
-    const double rw = double(W) / w;
-    const double rh = double(H) / h;
-    const double ratio = std::min(rw, rh);
-    if (std::nearbyint(Product(w, ratio)) == 0)
-        throw QxError(QStringLiteral("新宽度不能为0!"));
-    if (std::nearbyint(Product(h, ratio)) == 0)
-        throw QxError(QStringLiteral("新高度不能为0!"));
-    return ratio;
+    // A side that the ratio makes thinner than a pixel is drawn one pixel
+    // thin by the fits, so no ratio is refused for it.
+    return std::min(double(W) / w, double(H) / h);
 }
 
 double FitToScreenRatio(int W, int H, const QSize &workArea)

@@ -7,7 +7,8 @@
 // Fitting and resizing of 24-bit bitmaps (QImage Format_BGR888).
 
 // The factor that fits w × h into W × H (the smaller of W/w and H/h). Raises
-// for sizes not above 0 and when the fitted width or height would round to 0.
+// for sizes not above 0. A side it scales below one pixel (a panorama strip)
+// is fitted to one pixel, never refused.
 double FitRatio(int w, int h, int W, int H);
 
 // The largest factor, at most 1, that fits W × H into `workArea`

@@ -10,6 +10,8 @@
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,12 +20,15 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QWidget>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+constexpr int MinimumMessageBoxWidth = 200;
 
 QWidget *activeOwner()
 {
@@ -88,12 +93,32 @@ private:
     QColor color_;
 };
 
+// A window manager draws a box's caption in its title bar, beside the
+// window's icon and its minimise, maximise and close buttons. A box only as
+// wide as a short text ("生成完毕!") would leave the caption no room: the box
+// is made wide enough for the caption and those four, each about twice as
+// wide as a line of text is high.
+void MakeRoomForCaption(QMessageBox &box)
+{
+    QFont font = box.font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    const int width = std::max(MinimumMessageBoxWidth,
+                               metrics.horizontalAdvance(box.windowTitle()) + 4 * 2 * metrics.height());
+    auto *grid = qobject_cast<QGridLayout *>(box.layout());
+    if (!grid)
+        return;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 class QtDialogService final : public DialogService {
 public:
     void showMessage(const QString &text, const QString &caption) override
     {
         QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, activeOwner());
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        MakeRoomForCaption(box);
         box.exec();
     }
 
@@ -102,6 +127,7 @@ public:
         QMessageBox box(QMessageBox::Question, caption, text,
                         QMessageBox::Ok | QMessageBox::Cancel, activeOwner());
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
+        MakeRoomForCaption(box);
         return box.exec() == QMessageBox::Ok;
     }
 

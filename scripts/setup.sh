@@ -20,6 +20,9 @@ packages=(
   ffmpeg imagemagick gifsicle giflib-tools xvfb xauth
   # clicks the windows open for the screenshots of the development notes
   xdotool
+  # a window manager that draws title bars, and the tools that read the frames
+  # it draws, for the tests of where the windows go
+  openbox x11-utils
   # giflib decodes what the GIF codec writes, in the tests only
   libgif-dev
 )

@@ -1,6 +1,7 @@
 #include "platform/transcoder/TaskRunner.h"
 
 #include "platform/transcoder/FileSource.h"
+#include "platform/transcoder/Letterbox.h"
 
 #include <QElapsedTimer>
 
@@ -42,12 +43,10 @@ public:
                                   ? av_rescale(AV_TIME_BASE, in.frameRate.den, in.frameRate.num)
                                   : AV_TIME_BASE / 25;
             const QString orient = in.orientFilter.isEmpty() ? QString() : in.orientFilter + u',';
-            videoChain_ = FilterChain::Video(in, QStringLiteral("trim=%1,%5scale=%2:%3,format=pix_fmts=%4")
-                                                     .arg(TrimText(videoLimitUs_))
-                                                     .arg(out.width)
-                                                     .arg(out.height)
-                                                     .arg(QString::fromUtf8(av_get_pix_fmt_name(out.format)))
-                                                     .arg(orient));
+            videoChain_ = FilterChain::Video(in, QStringLiteral("trim=%1,%2%3,format=pix_fmts=%4")
+                                                     .arg(TrimText(videoLimitUs_), orient,
+                                                          LetterboxFilter(UprightParams(in), out),
+                                                          QString::fromUtf8(av_get_pix_fmt_name(out.format))));
         }
         if (audio) {
             const AudioParams &out = writer.audioTarget();

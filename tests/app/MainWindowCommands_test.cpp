@@ -424,6 +424,40 @@ TEST_F(MainWindowCommandsTest, PreviewStatusCountsThePicturesTheSoundNeeds)
     EXPECT_EQ(form->pnl5->text(), QString::number(form->ImgView1->zoom(), 'g', 15) + "%");
 }
 
+TEST_F(MainWindowCommandsTest, BothPagesCountThePicturesTheSoundNeedsAtTheDelayShown)
+{
+    form->BitmapListBox->addItem(picture("a.png", 20, 20));
+    durations["/s/a.mp3"] = 40'000'000;
+    durations["/s/b.mp3"] = 22'000'000;
+    const auto designed = form->ProbeMedia;
+    form->ProbeMedia = [designed](const QString &path, TMultiMediaInfo &info) {
+        designed(path, info);
+        info.HasAudio = true;
+    };
+    form->lb_sound->addItems({"/s/a.mp3", "/s/b.mp3"});
+    form->TotalSoundDuration = 0;
+    form->BitmapListBoxClick();
+    form->lb_sound->setCurrentRow(1);
+    form->lb_soundClick();
+    EXPECT_TRUE(form->Panel4->text().contains("实际需要31个")) << form->Panel4->text().toStdString();
+    EXPECT_TRUE(form->Panel5->text().contains("共需要31个图片,当前第2个")) << form->Panel5->text().toStdString();
+
+    form->e_delay->setValue(1000);
+    EXPECT_TRUE(form->Panel4->text().contains("实际需要62个")) << form->Panel4->text().toStdString();
+    EXPECT_TRUE(form->Panel5->text().contains("共需要62个图片,当前第2个")) << form->Panel5->text().toStdString();
+
+    // The summary follows the selected file when the list is rearranged.
+    form->PageControl1->setCurrentIndex(1);
+    form->btn5->click();
+    EXPECT_TRUE(form->Panel5->text().contains("共需要62个图片,当前第1个")) << form->Panel5->text().toStdString();
+
+    // A count of files (after an add) is no summary and stays.
+    TestDialogs().openAnswers = {{"/s/a.mp3"}};
+    form->btn_add->click();
+    form->e_delay->setValue(2000);
+    EXPECT_EQ(form->Panel5->text(), "共3个音频文件");
+}
+
 TEST_F(MainWindowCommandsTest, SoundDurationsAreProbedOnceUntilTheSoundListChanges)
 {
     form->BitmapListBox->addItem(picture("a.png", 20, 20));

@@ -417,6 +417,48 @@ TEST_F(MainWindowTest, HeaderButtonsKeepTheirDistanceFromTheRightEnd)
     }
 }
 
+TEST_F(MainWindowTest, TheTitleStaysClearOfTheHeaderButtonsAtEveryWidth)
+{
+    auto form = start();
+    for (int width : {form->minimumSizeHint().width(), 630, 760, 900, 1300}) {
+        form->resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_GE(form->width(), width);
+        // The title is drawn in white; find where its letters end.
+        const QImage title = form->Image3->grab().toImage();
+        int left = title.width(), right = -1;
+        for (int y = 0; y < title.height(); ++y)
+            for (int x = 0; x < title.width(); ++x)
+                if (QColor(title.pixel(x, y)) == QColor(Qt::white)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << width;
+        EXPECT_LT(right, form->SpeedButton7->x()) << width;
+        EXPECT_GE(left, 0) << width;
+        // Where there is room, the title stays in the middle.
+        if (width >= 900)
+            EXPECT_NEAR((left + right) / 2.0, form->Image3->width() / 2.0, 6) << width;
+    }
+}
+
+TEST_F(MainWindowTest, GifToVideoIsDrawnAsAButton)
+{
+    auto form = start();
+    form->PageControl1->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    QToolButton *button = form->SpeedButton3;
+    EXPECT_TRUE(button->icon().isNull()); // no arrow to take for a section to unfold
+    // A button's edge is drawn (a flat tool button shows the page through it),
+    // as the edge of the page's other button "转gif" is.
+    const QImage drawn = button->grab().toImage();
+    const QColor page = form->PageControl1->widget(2)->palette().color(QPalette::Window);
+    const QColor edge = drawn.pixelColor(0, drawn.height() / 2);
+    EXPECT_GT(std::abs(qGray(edge.rgb()) - qGray(page.rgb())), 30)
+        << edge.name().toStdString() << " on " << page.name().toStdString();
+    EXPECT_GE(button->width(), form->b_video2gif->sizeHint().width());
+}
+
 TEST_F(MainWindowTest, AboutButtonShowsTheAboutBoxModally)
 {
     auto form = start();

@@ -29,6 +29,11 @@ TEST(FitRatio, Values)
         {640, 480, 320, 240, 0.5},     {480, 640, 320, 240, 0.375}, {1920, 1080, 320, 180, 320.0 / 1920},
         {100, 100, 300, 200, 2.0},     {1000, 10, 100, 100, 0.1},   {3, 7, 3, 7, 1.0},
         {4, 3, 2, 100, 0.5}, // 3 × 0.5 = 1.5 rounds to 2
+        // Sides scaled below one pixel are no error: panorama strips and
+        // their tall counterparts are fitted as lines one pixel thin.
+        {1000, 1, 100, 100, 0.1},      {1, 1000, 100, 100, 0.1},       {4, 1, 2, 100, 0.5},
+        {17000, 3, 640, 480, 640.0 / 17000}, {3, 17000, 640, 480, 480.0 / 17000},
+        {6000, 8, 640, 480, 640.0 / 6000},
     };
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(FitRatio(c.w, c.h, c.W, c.H), c.ratio) << c.w << "x" << c.h << " into " << c.W << "x" << c.H;
@@ -43,16 +48,11 @@ TEST(FitRatio, Messages)
     const Case cases[] = {
         {0, 10, 100, 100, "宽度不能为0或负数!"},   {-5, 0, 100, 100, "宽度不能为0或负数!"},
         {10, 0, 100, 100, "高度不能为0或负数!"},   {10, 10, 0, 100, "新宽度不能为0或负数!"},
-        {10, 10, 100, -1, "新高度不能为0或负数!"}, {1000, 1, 100, 100, "新高度不能为0!"},
-        {1, 1000, 100, 100, "新宽度不能为0!"},     {1000, 2, 100, 100, "新高度不能为0!"},
+        {10, 10, 100, -1, "新高度不能为0或负数!"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(FitRatioError(c.w, c.h, c.W, c.H), QString::fromUtf8(c.message))
             << c.w << "x" << c.h << " into " << c.W << "x" << c.H;
-    // 4 × 1 into 2 × 100: 1 × 0.5 = 0.5 rounds half to even, to 0.
-    EXPECT_EQ(FitRatioError(4, 1, 2, 100), QStringLiteral("新高度不能为0!"));
-    // 1000 × 6 into 100 × 100: 0.6 rounds to 1, which passes.
-    EXPECT_EQ(FitRatioError(1000, 6, 100, 100), QString());
 }
 
 TEST(FitToScreenRatio, ShrinksOnlyWhatDoesNotFit)
@@ -98,6 +98,10 @@ TEST(FitBitmapToFrame, CentresThePictureBetweenWhiteBands)
         {{400, 100}, {320, 240}, {0, 80, 320, 80}},   // landscape: bands above and below
         {{1920, 1080}, {320, 180}, {0, 0, 320, 180}},  // 1/6 is not exact in double: still no white line
         {{1000, 6}, {100, 100}, {0, 49, 100, 1}},      // 0.6 pixels high, truncated to 0, becomes 1
+        {{1000, 1}, {100, 100}, {0, 49, 100, 1}},      // 0.1 pixels high
+        {{17000, 3}, {640, 480}, {0, 239, 640, 1}},    // a panorama strip: a line across
+        {{3, 17000}, {640, 480}, {319, 0, 1, 480}},    // and its tall counterpart: a line down
+        {{6000, 8}, {640, 480}, {0, 239, 640, 1}},
         {{30, 20}, {300, 200}, {0, 0, 300, 200}},      // enlarged
         {{101, 100}, {50, 50}, {0, 0, 50, 49}},        // the other side truncated in integers
     };

@@ -6,6 +6,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -84,4 +86,43 @@ TEST(SaveDialog, ANameTypedWithoutExtensionTakesTheChosenTypes)
         SCOPED_TRACE(c.typed);
         EXPECT_EQ(runSaveDialog(request, c.entry, QString::fromLatin1(c.typed)), dir.file(QString::fromLatin1(c.expected)));
     }
+}
+
+namespace {
+
+// The width of the built-in message box showing `text` under `caption`.
+int messageBoxWidth(const QString &text, const QString &caption, bool question)
+{
+    auto scripted = InstallDialogService(nullptr);
+    int width = 0;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->frameGeometry().width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    if (question)
+        Dialogs().askOkCancel(text, caption);
+    else
+        Dialogs().showMessage(text, caption);
+    InstallDialogService(std::move(scripted));
+    return width;
+}
+
+} // namespace
+
+TEST(MessageBox, IsWideEnoughForItsCaptionBesideTheTitleBarButtons)
+{
+    // A title bar holds the caption beside the window's icon and its three
+    // buttons, each some 24 pixels wide on common desktops.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const QString longCaption = QStringLiteral("提示:这是一个比消息本身长得多的标题");
+    for (const QString &caption : {QStringLiteral("提示"), longCaption})
+        for (bool question : {false, true}) {
+            SCOPED_TRACE(caption.toStdString());
+            const int width = messageBoxWidth(QStringLiteral("生成完毕!"), caption, question);
+            EXPECT_GE(width, metrics.horizontalAdvance(caption) + 4 * 24);
+        }
 }
