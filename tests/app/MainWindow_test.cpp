@@ -437,8 +437,9 @@ TEST_F(MainWindowTest, TheTitleStaysClearOfTheHeaderButtonsAtEveryWidth)
         EXPECT_LT(right, form->SpeedButton7->x()) << width;
         EXPECT_GE(left, 0) << width;
         // Where there is room, the title stays in the middle.
-        if (width >= 900)
+        if (width >= 900) {
             EXPECT_NEAR((left + right) / 2.0, form->Image3->width() / 2.0, 6) << width;
+        }
     }
 }
 
