@@ -152,8 +152,8 @@ private:
 // ---------------------------------------------------------------------------
 
 // The two colour tables read alike on purpose: the same overrides, each
-// reaching the pixels through its own owner (every frame without a local table
-// for the header's table, the one frame for a local table).
+// reaching the pixels through its own owner (for the header's table every
+// frame that renders with it, for a local table its one frame).
 class TGIFGlobalColorMap : public TGIFColorMap {
 public:
     explicit TGIFGlobalColorMap(TGIFHeader *owner) : owner_(owner) {}
