@@ -9,14 +9,10 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QTimer>
 
 #include <chrono>
 #include <stdexcept>
-
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 namespace {
 
@@ -34,15 +30,10 @@ constexpr int kMaxPeriodMs = 1000000;
 } // namespace
 
 TCustomTransitionPlayer::TCustomTransitionPlayer(QWidget *parent)
-    : QWidget(parent), frameColor_(QColor(180, 180, 180)), color_(QColor(240, 240, 240))
+    : QWidget(parent), frameColor_(QColor(180, 180, 180)), color_(Qt::white)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     resize(100, 100);
-    noticeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (noticeFd_ < 0)
-        throw std::runtime_error("无法创建事件通知");
-    noticeNotifier_ = new QSocketNotifier(noticeFd_, QSocketNotifier::Read, this);
-    connect(noticeNotifier_, &QSocketNotifier::activated, this, [this] { DeliverNotices(); });
 }
 
 TCustomTransitionPlayer::~TCustomTransitionPlayer()
@@ -50,8 +41,6 @@ TCustomTransitionPlayer::~TCustomTransitionPlayer()
     destroying_ = true;
     StopShow();
     StopTicker();
-    delete noticeNotifier_;
-    ::close(noticeFd_);
 }
 
 // ---------------------------------------------------------------- properties
@@ -523,60 +512,40 @@ void TCustomTransitionPlayer::TickerLoop(uint64_t serial, int periodMs)
 
 void TCustomTransitionPlayer::PostNotice(Notice notice)
 {
-    {
-        std::lock_guard lock(noticeLock_);
-        notices_.push_back(std::move(notice));
-    }
-    const uint64_t one = 1;
-    [[maybe_unused]] const ssize_t written = write(noticeFd_, &one, sizeof one);
+    // Queued to the GUI thread; posted calls keep their order. With the player
+    // as the context, calls still queued when it is destroyed are dropped.
+    QMetaObject::invokeMethod(
+        this, [this, notice = std::move(notice)] { DeliverNotice(notice); }, Qt::QueuedConnection);
 }
 
-void TCustomTransitionPlayer::DeliverNotices()
+void TCustomTransitionPlayer::DeliverNotice(const Notice &notice)
 {
-    uint64_t count = 0;
-    [[maybe_unused]] const ssize_t got = read(noticeFd_, &count, sizeof count);
-    // In the order posted; any handler may stop the show, start another,
-    // handle events (and so notices) itself or destroy the player.
-    QPointer<TCustomTransitionPlayer> alive(this);
-    while (alive) {
-        Notice notice;
-        {
-            std::lock_guard lock(noticeLock_);
-            if (notices_.empty())
-                return;
-            notice = std::move(notices_.front());
-            notices_.pop_front();
+    // Any handler may stop the show, start another, handle events (and so
+    // notices) itself or destroy the player: nothing of the player is
+    // touched after one.
+    switch (notice.kind) {
+    case NoticeKind::Progress:
+        if (notice.serial == serial_ && isPlaying_) {
+            update(displayRect_);
+            DoProgress();
         }
-        switch (notice.kind) {
-        case NoticeKind::Progress:
-            if (notice.serial == serial_ && isPlaying_) {
-                update(displayRect_);
-                DoProgress();
-            }
-            break;
-        case NoticeKind::Done:
-            if (notice.serial == serial_)
-                FinishShow();
-            break;
-        case NoticeKind::Failed: {
-            if (notice.serial == serial_)
-                StopShow();
-            if (alive) {
-                std::lock_guard lock(noticeLock_);
-                if (!notices_.empty()) { // the rest on the next wake-up
-                    const uint64_t one = 1;
-                    [[maybe_unused]] const ssize_t written = write(noticeFd_, &one, sizeof one);
-                }
-            }
-            throw std::runtime_error(notice.message);
-        }
-        case NoticeKind::Stop:
-            StopShow();
-            break;
-        case NoticeKind::Finish:
+        break;
+    case NoticeKind::Done:
+        if (notice.serial == serial_)
             FinishShow();
-            break;
-        }
+        break;
+    case NoticeKind::Failed: {
+        const std::string message = notice.message;
+        if (notice.serial == serial_)
+            StopShow();
+        throw std::runtime_error(message);
+    }
+    case NoticeKind::Stop:
+        StopShow();
+        break;
+    case NoticeKind::Finish:
+        FinishShow();
+        break;
     }
 }
 

@@ -10,7 +10,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,7 +18,6 @@
 
 enum TBackgroundMode { bmNone, bmTiled, bmStretched, bmCentered };
 
-class QSocketNotifier;
 class TCustomTransitionPlayer;
 using TNotifyEvent = std::function<void(TCustomTransitionPlayer *sender)>;
 // Picture is the new picture, Screen the frame being drawn (or the old image
@@ -82,7 +80,8 @@ public:
     void SetFrameWidth(int width);
     bool AutoSize() const { return autoSize_; }
     void SetAutoSize(bool on);
-    // Background colour, and the colour under transparent parts of Picture.
+    // Background colour, and the colour under transparent parts of Picture;
+    // white, the window colour, unless set.
     QColor Color() const { return color_; }
     void SetColor(const QColor &color);
 
@@ -130,9 +129,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
-    // What the ticker thread hands to the GUI thread: a queue of its own, with
-    // an event counter that wakes the GUI thread's notifier. No Qt object is
-    // touched from the ticker thread.
+    // What the ticker thread hands to the GUI thread, as a queued call each,
+    // delivered in the order posted.
     enum class NoticeKind { Progress, Done, Failed, Stop, Finish };
     struct Notice {
         NoticeKind kind;
@@ -140,7 +138,7 @@ private:
         std::string message;
     };
     void PostNotice(Notice notice);
-    void DeliverNotices();
+    void DeliverNotice(const Notice &notice);
 
     void PrepareShow();
     void RunShow();
@@ -197,11 +195,6 @@ private:
     std::mutex tickerMutex_;
     std::condition_variable tickerWake_;
     bool tickerStop_ = false;
-
-    std::mutex noticeLock_;
-    std::deque<Notice> notices_;
-    int noticeFd_ = -1;
-    QSocketNotifier *noticeNotifier_ = nullptr;
 };
 
 // The published form of the player; it adds nothing.

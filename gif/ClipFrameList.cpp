@@ -1,6 +1,7 @@
 #include "gif/ClipFrameList.h"
 
 #include "gif/ClipWriter.h"
+#include "gif/GifException.h"
 #include "platform/Error.h"
 
 TImgMView::TImgMView() = default;
@@ -30,7 +31,7 @@ int TImgMView::AppendImage(const QImage &frame)
 void TImgMView::InsertImage(int index, const QImage &frame)
 {
     if (frame.isNull())
-        throw QxError(QStringLiteral("Cannot add an empty frame to the frame list"));
+        throw QxError(GifMsg::EmptyFrameForList);
     std::lock_guard lock(mutex_);
     index = std::clamp(index, 0, int(frames_.size()));
     frames_.insert(index, frame);

@@ -2,6 +2,7 @@
 
 #include "common/MessagePump.h"
 #include "gif/ClipQuantizer.h"
+#include "gif/GifException.h"
 #include "platform/Error.h"
 
 #include <algorithm>
@@ -138,9 +139,9 @@ std::optional<TClipFrame> PrepareClipFrame(const QImage &frame, TIOParamsVals &p
                                            const std::atomic<bool> &cancel, bool pumpRows)
 {
     if (frame.isNull() || frame.width() <= 0 || frame.height() <= 0)
-        throw QxError(QStringLiteral("Clip frame is empty"));
+        throw QxError(GifMsg::ClipFrameEmpty);
     if (frame.width() > 65535 || frame.height() > 65535)
-        throw QxError(QStringLiteral("Clip frame of %1 x %2 pixels is too large for a GIF file")
+        throw QxError(QString(GifMsg::ClipFrameTooLarge)
                           .arg(frame.width())
                           .arg(frame.height()));
 

@@ -1,5 +1,6 @@
 #include "gif/ClipLzw.h"
 
+#include "gif/GifException.h"
 #include "platform/Error.h"
 
 #include <QByteArray>
@@ -321,7 +322,7 @@ void LzwEncode(QIODevice &stream, int height, int width, bool interlaced, const 
     const size_t count = size_t(width) * size_t(height);
     const uint8_t highest = count ? *std::max_element(pixels, pixels + count) : 0;
     if (codeSize > 8 || highest >= (1 << codeSize))
-        throw QxError(QStringLiteral("LZW encoder: pixel index %1 does not fit %2-bit codes")
+        throw QxError(QString(GifMsg::PixelIndexTooWide)
                           .arg(highest)
                           .arg(codeSize));
     std::vector<char> out;

@@ -3,6 +3,7 @@
 #include "common/MessagePump.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipFramePrep.h"
+#include "gif/GifException.h"
 #include "platform/Error.h"
 
 #include <QBuffer>
@@ -59,7 +60,7 @@ void PutImageData(QByteArray &out, const TIOParamsVals &params, const TClipFrame
 {
     const TGifCompressor compress = params.GifCompressor ? params.GifCompressor : DefaultGifCompressor.load();
     if (!compress)
-        throw QxError(QStringLiteral("No LZW encoder is installed"));
+        throw QxError(GifMsg::NoLzwEncoder);
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly | QIODevice::Append);
     compress(buffer, frame.height, frame.width, params.GifInterlaced, frame.pixels.data(), frame.bits);

@@ -22,7 +22,7 @@ int farthestSquare(int value, int lo, int hi)
 } // namespace
 
 TSlowColorLookup::TSlowColorLookup(const LogicalPalette &palette)
-    : TColorLookup(static_cast<int>(std::min<qsizetype>(palette.size(), 256)))
+    : PaletteSize(static_cast<int>(std::min<qsizetype>(palette.size(), 256)))
 {
     for (int i = 0; i < PaletteSize; ++i) {
         red_[i] = static_cast<uint8_t>(qRed(palette[i]));

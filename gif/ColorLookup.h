@@ -5,34 +5,25 @@
 #include <cstdint>
 #include <vector>
 
-// Maps a wanted colour to a palette index and gives that entry's own colour.
-// The concrete lookups are final, so ditherers instantiated on them call
-// NearestIndex without a virtual dispatch per pixel.
-class TColorLookup {
-public:
-    explicit TColorLookup(int paletteSize) : PaletteSize(paletteSize) {}
-    virtual ~TColorLookup() = default;
-    TColorLookup(const TColorLookup &) = delete;
-    TColorLookup &operator=(const TColorLookup &) = delete;
-
-    virtual uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                                 uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) = 0;
-
-    // Number of colours the lookup can answer with.
-    int PaletteSize;
-};
+// Colour lookups map a wanted colour to a palette index and give that entry's
+// own colour. They share a shape, not a base class: NearestIndex(red, green,
+// blue, outRed, outGreen, outBlue) and PaletteSize, the number of colours they
+// answer with. The ditherers are templates over the lookup, so the per-pixel
+// call is direct.
 
 // Any palette: the entry nearest in RGB (smallest sum of squared channel
 // differences), the lowest index among equally near entries. Exact, but not a
 // scan of the palette per pixel: colour space is cut into cells of 16 levels
 // per channel, and each cell keeps, built on first use, the few entries that
 // can be nearest to some colour inside it.
-class TSlowColorLookup final : public TColorLookup {
+class TSlowColorLookup {
 public:
     explicit TSlowColorLookup(const LogicalPalette &palette);
+    TSlowColorLookup(const TSlowColorLookup &) = delete;
+    TSlowColorLookup &operator=(const TSlowColorLookup &) = delete;
 
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) override
+                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
     {
         const int cell = ((red >> CellShift) << (2 * CellBits)) | ((green >> CellShift) << CellBits)
                        | (blue >> CellShift);
@@ -55,6 +46,8 @@ public:
         return static_cast<uint8_t>(best);
     }
 
+    const int PaletteSize;
+
 private:
     static constexpr int CellBits = 4;
     static constexpr int CellShift = 8 - CellBits;
@@ -76,12 +69,12 @@ private:
 };
 
 // The web-safe cube: each channel to the nearest of its six levels.
-class TNetscapeColorLookup final : public TColorLookup {
+class TNetscapeColorLookup {
 public:
-    TNetscapeColorLookup() : TColorLookup(216) {}
+    static constexpr int PaletteSize = 216;
 
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) override
+                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
     {
         const int r = (red + 3) / 51, g = (green + 3) / 51, b = (blue + 3) / 51;
         outRed = static_cast<uint8_t>(r * 51);
@@ -92,12 +85,12 @@ public:
 };
 
 // 256 greys by luminance.
-class TGrayScaleLookup final : public TColorLookup {
+class TGrayScaleLookup {
 public:
-    TGrayScaleLookup() : TColorLookup(256) {}
+    static constexpr int PaletteSize = 256;
 
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) override
+                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
     {
         const auto g = static_cast<uint8_t>((77 * red + 150 * green + 29 * blue) >> 8);
         outRed = outGreen = outBlue = g;
@@ -106,12 +99,12 @@ public:
 };
 
 // Black or white by luminance; exactly half goes to black.
-class TMonochromeLookup final : public TColorLookup {
+class TMonochromeLookup {
 public:
-    TMonochromeLookup() : TColorLookup(2) {}
+    static constexpr int PaletteSize = 2;
 
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) override
+                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
     {
         const bool white = 77 * red + 150 * green + 29 * blue > 32512;
         outRed = outGreen = outBlue = white ? 255 : 0;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "gif/GifPicture.h" // the palette modes (TGIFPaletteReduction)
 #include "gif/Palettes.h"
+#include "gif/ReductionKinds.h"
 
 #include <QImage>
 

@@ -18,22 +18,8 @@ QImage::Format QtFormat(TPixelFormat format)
 
 } // namespace
 
-TDIBReader::TDIBReader(QImage &bitmap, TPixelFormat format) : TDIB(bitmap, format)
-{
-    const QImage::Format wanted = QtFormat(format);
-    if (!TargetBitmap.isNull() && TargetBitmap.format() != wanted)
-        TargetBitmap.convertTo(wanted);
-}
-
-uint8_t *TDIBReader::ScanLine(int row)
-{
-    if (row < 0 || row >= TargetBitmap.height())
-        RaiseGifError(GifMsg::ScanLineOutOfRange);
-    return TargetBitmap.scanLine(row);
-}
-
 TDIBWriter::TDIBWriter(QImage &bitmap, const QList<QRgb> &palette, int height, int width, TPixelFormat format)
-    : TDIB(bitmap, format), SourcePalette(palette), DibHeight(height), DibWidth(width)
+    : TargetBitmap(bitmap), Format(format), SourcePalette(palette), DibHeight(height), DibWidth(width)
 {
     if (format != pf8bit && format != pf24bit)
         RaiseGifError(GifMsg::UnsupportedPixelFormat);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gif/GifPicture.h" // the dither kinds (TGIFDitherKind)
+#include "gif/ReductionKinds.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,8 +14,8 @@
 // caller drives the walk: while 0 <= Col < RowWidth it calls MapPixel for the
 // pixel at Col (which moves Col by Step), and calls EndRow after each row. A
 // caller that skips a pixel moves Col by Step itself; the error cursors then
-// stay put. The ditherers are templates over the lookup so that the per-pixel
-// call is direct; with Lookup = TColorLookup they work through the base class.
+// stay put. The ditherers are templates over the lookup (gif/ColorLookup.h) so
+// that the per-pixel call is direct.
 
 template <class Lookup>
 class TDitherEngine {

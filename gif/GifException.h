@@ -55,4 +55,12 @@ inline constexpr char ImageTooLarge[] = "Image is too large";
 inline constexpr char InvalidCodeSize[] = "Invalid LZW code size";
 inline constexpr char FrameInList[] = "Frame already belongs to a picture";
 inline constexpr char ListIndexOutOfBounds[] = "List index out of bounds";
+// The palette settings named no palette or ditherer the codec knows.
+inline constexpr char ReductionGaveNothing[] = "Palette reduction produced no image";
+// The clip writer's.
+inline constexpr char EmptyFrameForList[] = "Cannot add an empty frame to the frame list";
+inline constexpr char ClipFrameEmpty[] = "Clip frame is empty";
+inline constexpr char ClipFrameTooLarge[] = "Clip frame of %1 x %2 pixels is too large for a GIF file";
+inline constexpr char PixelIndexTooWide[] = "LZW encoder: pixel index %1 does not fit %2-bit codes";
+inline constexpr char NoLzwEncoder[] = "No LZW encoder is installed";
 } // namespace GifMsg

@@ -28,22 +28,15 @@ void PaintFrame(QPainter &painter, TGIFSubImage &frame, const QRect &rect, bool 
     PaintFrameStretched(painter, frame, tile ? rect : FrameRectIn(frame, rect), tile, transparent);
 }
 
-namespace {
-
-// The tiles of a tiled draw: frame-sized, from the rectangle's corner plus the
-// frame's offset, stepping by the picture's size.
-template <class Draw>
-void forEachTile(TGIFSubImage &frame, const QRect &rect, Draw &&draw)
+void ForEachFrameTile(TGIFSubImage &frame, const QRect &rect, const std::function<void(const QRect &)> &visit)
 {
     const int stepX = std::max(1, frame.Picture() ? frame.Picture()->Width() : frame.Width());
     const int stepY = std::max(1, frame.Picture() ? frame.Picture()->Height() : frame.Height());
     const int right = rect.x() + rect.width(), bottom = rect.y() + rect.height();
     for (int x = rect.x() + frame.Left(); x < right; x += stepX)
         for (int y = rect.y() + frame.Top(); y < bottom; y += stepY)
-            draw(QRect(x, y, frame.Width(), frame.Height()));
+            visit(QRect(x, y, frame.Width(), frame.Height()));
 }
-
-} // namespace
 
 void PaintFrameStretched(QPainter &painter, TGIFSubImage &frame, const QRect &rect, bool tile, bool transparent)
 {
@@ -54,7 +47,7 @@ void PaintFrameStretched(QPainter &painter, TGIFSubImage &frame, const QRect &re
         const QImage mask = frame.TransparencyMask();
         const QRect whole(0, 0, frame.Width(), frame.Height());
         if (tile)
-            forEachTile(frame, rect, [&](const QRect &at) {
+            ForEachFrameTile(frame, rect, [&](const QRect &at) {
                 MaskedStretchCopy(painter, at, bitmap, whole, mask, QPoint(0, 0));
             });
         else
@@ -63,7 +56,7 @@ void PaintFrameStretched(QPainter &painter, TGIFSubImage &frame, const QRect &re
     }
     const QImage &bitmap = frame.RenderedBitmap();
     if (tile)
-        forEachTile(frame, rect, [&](const QRect &at) { painter.drawImage(at, bitmap); });
+        ForEachFrameTile(frame, rect, [&](const QRect &at) { painter.drawImage(at, bitmap); });
     else
         painter.drawImage(rect, bitmap);
 }

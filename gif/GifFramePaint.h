@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QRect>
 
+#include <functional>
+
 class QPainter;
 class TGIFSubImage;
 
@@ -20,6 +22,11 @@ void PaintFrame(QPainter &painter, TGIFSubImage &frame, const QRect &rect, bool 
 // Draws the frame stretched into `rect`, or, tiling, at its own size from
 // rect's corner plus the frame's offset, stepping by the picture's size.
 void PaintFrameStretched(QPainter &painter, TGIFSubImage &frame, const QRect &rect, bool tile, bool transparent);
+
+// The tiles of a tiled draw: frame-sized rectangles from rect's corner plus
+// the frame's offset, stepping by the picture's size (the frame's own size
+// without a picture), column by column.
+void ForEachFrameTile(TGIFSubImage &frame, const QRect &rect, const std::function<void(const QRect &)> &visit);
 
 // Copies `sourceRect` of `source` stretched into `destRect` where the mask
 // (1 bit, set = transparent, read from maskOrigin on) is clear; elsewhere the

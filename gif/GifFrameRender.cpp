@@ -17,8 +17,6 @@ namespace {
 
 const QString Rendering = QStringLiteral("Rendering...");
 const QString Converting = QStringLiteral("Converting...");
-// Our own: the palette settings named no palette or ditherer the codec knows.
-const char ReductionGaveNothing[] = "Palette reduction produced no image";
 
 // One byte per pixel, non-zero where the source is transparent (alpha below
 // one half); empty when nothing is.
@@ -275,7 +273,7 @@ void TGIFSubImage::Assign(const QImage &bitmap)
                                picture ? picture->DitherKind : dkFloydSteinberg,
                                picture ? picture->PaletteBits : 8);
         if (cached.isNull())
-            RaiseGifError(ReductionGaveNothing);
+            RaiseGifError(GifMsg::ReductionGaveNothing);
         break;
     }
     }

@@ -111,18 +111,6 @@ QColor colorOf(TColor color)
     return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
 }
 
-// The tile positions of a frame over `rect`, stepping by the picture's size.
-template <class Visit>
-void forEachFrameTile(TGIFSubImage &frame, const QRect &rect, Visit &&visit)
-{
-    const TGIFPicture *picture = frame.Picture();
-    const int stepX = std::max(1, picture ? picture->Width() : frame.Width());
-    const int stepY = std::max(1, picture ? picture->Height() : frame.Height());
-    for (int x = rect.left() + frame.Left(); x < rect.left() + rect.width(); x += stepX)
-        for (int y = rect.top() + frame.Top(); y < rect.top() + rect.height(); y += stepY)
-            visit(QRect(x, y, frame.Width(), frame.Height()));
-}
-
 void copyArea(QImage &target, const QImage &source, const QRect &area)
 {
     QPainter painter(&target);
@@ -537,7 +525,7 @@ void TGIFPainter::RestoreFrameArea(TGIFSubImage &frame)
         if (UnderlayCopy.isNull())
             return;
         if (tile)
-            forEachFrameTile(frame, whole, [&](const QRect &at) { copyArea(SavedScreen, UnderlayCopy, at); });
+            ForEachFrameTile(frame, whole, [&](const QRect &at) { copyArea(SavedScreen, UnderlayCopy, at); });
         else
             copyArea(SavedScreen, UnderlayCopy, FrameRectIn(frame, whole));
         return;
@@ -545,7 +533,7 @@ void TGIFPainter::RestoreFrameArea(TGIFSubImage &frame)
     QPainter painter(&SavedScreen);
     if (tile && frame.Width() != picture_->Width() && frame.Height() != picture_->Height()) {
         const QColor raw = colorOf(picture_->AnimBackColor);
-        forEachFrameTile(frame, whole, [&](const QRect &at) { painter.fillRect(at, raw); });
+        ForEachFrameTile(frame, whole, [&](const QRect &at) { painter.fillRect(at, raw); });
     } else {
         painter.fillRect(FrameRectIn(frame, whole), backColor_);
     }

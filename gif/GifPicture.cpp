@@ -470,11 +470,6 @@ void TGIFSubImage::DropRenderedBitmap()
     rendered_ = QImage();
 }
 
-void TGIFSubImage::NewRenderedBitmap()
-{
-    rendered_ = QImage();
-}
-
 void TGIFSubImage::DropMask()
 {
     mask_ = QImage();

@@ -3,6 +3,7 @@
 #include "gif/GifColorMap.h"
 #include "gif/GifException.h"
 #include "gif/GifStream.h"
+#include "gif/ReductionKinds.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -41,11 +42,6 @@ using TGIFProgressEvent =
     std::function<void(const void *sender, TProgressStage stage, int percent, bool redraw, const QString &message)>;
 using TGIFNotifyEvent = std::function<void(const void *sender)>;
 
-enum TGIFPaletteReduction : uint8_t {
-    prNone, prSystem20, prHalftone256, prSystemGray4, prMonochrome,
-    prGray256, prWebSafe216, prOctree, prOctreeSystem, prCustomPalette
-};
-enum TGIFDitherKind : uint8_t { dkNearest, dkFloydSteinberg, dkStucki, dkSierra, dkJaJuNi, dkSteveArche, dkBurkes };
 enum TGIFEncoderKind : uint8_t { ekLZW, ekRunLength };
 
 using TGIFRenderOptions = uint16_t;
@@ -109,7 +105,7 @@ public:
 
     TGIFPicture *Picture() const { return picture_; }
     virtual void ReportWarning(int severity, const QString &message);
-    virtual void SaveItems(GifWriteStream &stream);
+    void SaveItems(GifWriteStream &stream);
     virtual void LoadItems(GifReadStream &stream) = 0;
 
     int FrameTotal() const { return int(items_.size()); }
@@ -139,7 +135,6 @@ class TGIFFrameList : public TGIFList {
 public:
     using TGIFList::TGIFList;
     TGIFSubImage *FrameAt(int index) const;
-    void SaveItems(GifWriteStream &stream) override;
     void LoadItems(GifReadStream &stream) override;
 };
 
@@ -156,6 +151,9 @@ private:
 
 // ---------------------------------------------------------------------------
 
+// The two colour tables read alike on purpose: the same overrides, each
+// reaching the pixels through its own owner (for the header's table every
+// frame that renders with it, for a local table its one frame).
 class TGIFGlobalColorMap : public TGIFColorMap {
 public:
     explicit TGIFGlobalColorMap(TGIFHeader *owner) : owner_(owner) {}
@@ -271,7 +269,6 @@ public:
     // made on first use; null for an empty frame.
     const QImage &RenderedBitmap();
     void DropRenderedBitmap();
-    void NewRenderedBitmap();
     bool HasRenderedBitmap() const { return !rendered_.isNull(); }
     // 1-bit mask of the transparent pixels (set bit = transparent), or null.
     const QImage &TransparencyMask() const { return mask_; }

@@ -262,11 +262,6 @@ void TGIFFrameList::LoadItems(GifReadStream &stream)
     }
 }
 
-void TGIFFrameList::SaveItems(GifWriteStream &stream)
-{
-    TGIFList::SaveItems(stream);
-}
-
 void TGIFSubImage::LoadFromStream(GifReadStream &stream)
 {
     ClearFrame();

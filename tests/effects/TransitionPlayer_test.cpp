@@ -111,6 +111,7 @@ TEST(TransitionPlayer, DefaultsAndPropertyRules)
     EXPECT_FALSE(player.Manual());
     EXPECT_EQ(player.BgMode(), bmTiled);
     EXPECT_EQ(player.size(), QSize(100, 100));
+    EXPECT_EQ(player.Color(), QColor(Qt::white)); // the window colour
     player.SetStep(0);
     EXPECT_EQ(player.Step(), 1);
     player.SetStep(150);

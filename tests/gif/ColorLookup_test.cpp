@@ -15,7 +15,8 @@ struct Picked {
     int red, green, blue;
 };
 
-Picked pick(TColorLookup &lookup, int red, int green, int blue)
+template <class Lookup>
+Picked pick(Lookup &lookup, int red, int green, int blue)
 {
     uint8_t r = 1, g = 2, b = 3;
     const int index = lookup.NearestIndex(static_cast<uint8_t>(red), static_cast<uint8_t>(green),

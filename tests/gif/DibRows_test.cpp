@@ -47,16 +47,3 @@ TEST(DibRows, TwentyFourBitRowsAndUntouchedTarget)
     EXPECT_EQ(bitmap.bytesPerLine(), 12);
     EXPECT_EQ(bitmap.pixel(0, 0), qRgb(30, 20, 10));
 }
-
-TEST(DibRows, ReaderConvertsInPlace)
-{
-    QImage bitmap(2, 1, QImage::Format_RGB32);
-    bitmap.setPixel(1, 0, qRgb(1, 2, 3));
-    {
-        TDIBReader reader(bitmap, pf24bit);
-        const uint8_t *row = reader.ScanLine(0);
-        EXPECT_EQ(row[3], 3);
-        EXPECT_EQ(row[5], 1);
-    }
-    EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
-}

@@ -17,11 +17,11 @@ namespace {
 const char *const KindNames[] = {"nearest", "floyd", "stucki", "sierra", "jajuni", "stevearche", "burkes"};
 
 // Answers one fixed colour and remembers what it was asked.
-class FixedLookup final : public TColorLookup {
+class FixedLookup {
 public:
-    explicit FixedLookup(QRgb answer) : TColorLookup(1), answer_(answer) {}
+    explicit FixedLookup(QRgb answer) : answer_(answer) {}
     uint8_t NearestIndex(uint8_t red, uint8_t green, uint8_t blue,
-                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue) override
+                         uint8_t &outRed, uint8_t &outGreen, uint8_t &outBlue)
     {
         asked.push_back(qRgb(red, green, blue));
         outRed = static_cast<uint8_t>(qRed(answer_));
@@ -115,7 +115,7 @@ TEST(Ditherers, ClampedExcessIsNotDiffused)
     // leaves +10 of red, pushing the second (255) to 259, which clamps; only
     // 255 - 240 = 15 travels on, so the third (0) is asked for 7 (not 8).
     FixedLookup lookup(qRgb(240, 0, 0));
-    TFloydSteinbergDitherer<TColorLookup> floyd(3, lookup);
+    TFloydSteinbergDitherer<FixedLookup> floyd(3, lookup);
     uint8_t r, g, b;
     floyd.MapPixel(250, 0, 0, r, g, b);
     floyd.MapPixel(255, 0, 0, r, g, b);
@@ -132,7 +132,7 @@ TEST(Ditherers, ZeroErrorStillMovesTheFloydSteinbergErrors)
     // error (5 * 10 below the first pixel) on, so that the row end stores
     // 1 * 10, not 5 * 10, where the walk back picks it up.
     FixedLookup lookup(qRgb(240, 0, 0));
-    TFloydSteinbergDitherer<TColorLookup> floyd(2, lookup);
+    TFloydSteinbergDitherer<FixedLookup> floyd(2, lookup);
     uint8_t r, g, b;
     floyd.MapPixel(250, 0, 0, r, g, b);
     floyd.MapPixel(236, 0, 0, r, g, b); // 236 + (7 * 10 + 8) / 16 = 240: exact

@@ -70,6 +70,17 @@ TEST(ReducePalette, EveryModeAndKindGivesIndicesOfItsPalette)
     EXPECT_EQ(withCustom.colorTable().mid(0, 3), custom);
 }
 
+TEST(ReducePalette, TheSourceBecomesBlueGreenRedRowsInPlace)
+{
+    QImage source(2, 1, QImage::Format_RGB32);
+    source.setPixel(1, 0, qRgb(1, 2, 3));
+    ReducePalette(source, prGray256, dkNearest, 8);
+    ASSERT_EQ(source.format(), QImage::Format_BGR888);
+    const uint8_t *row = source.constScanLine(0);
+    EXPECT_EQ(row[3], 3);
+    EXPECT_EQ(row[5], 1);
+}
+
 TEST(ReducePalette, UnknownSettingsAndMissingPalettesGiveNothing)
 {
     struct Case {
