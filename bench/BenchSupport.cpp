@@ -16,7 +16,6 @@
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,8 +115,15 @@ ChildProcessRun RunChildProcess(const QStringList &command, const QStringList &e
         return run;
     // Everything is prepared before the clock starts: the child's own start
     // is what is measured.
+    // The peak is measured by /usr/bin/time, which starts the command from
+    // its own small image: a child spawned straight from this process
+    // inherits this process's peak at exec (the kernel keeps the larger of
+    // the two), which hides the child's own.
+    QTemporaryFile peak;
+    peak.open();
+    const QStringList timed = QStringList{"/usr/bin/time", "-f", "%M", "-o", peak.fileName()} + command;
     std::vector<QByteArray> argumentBytes, environmentBytes;
-    for (const QString &argument : command)
+    for (const QString &argument : timed)
         argumentBytes.push_back(QFile::encodeName(argument));
     auto overridden = [&](const QByteArray &variable) {
         for (const QString &given : environment)
@@ -151,19 +157,20 @@ ChildProcessRun RunChildProcess(const QStringList &command, const QStringList &e
     const int spawned = posix_spawnp(&pid, argv.front(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv.front());
+        std::fprintf(stderr, "cannot start /usr/bin/time\n");
         return run;
     }
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.peakKb = usage.ru_maxrss;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    bool measured = false;
+    const long peakKb = peak.readAll().trimmed().split('\n').last().trimmed().toLong(&measured);
+    run.peakKb = measured ? peakKb : -1;
     if (!run.ok) {
         log.seek(0);
-        std::fprintf(stderr, "%s failed:\n%s\n", argv.front(), log.readAll().constData());
+        std::fprintf(stderr, "%s failed:\n%s\n", qPrintable(command.first()), log.readAll().constData());
     }
     return run;
 }

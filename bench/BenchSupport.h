@@ -30,7 +30,7 @@ void PreferOffscreenPlatform();
 bool RunFfmpeg(const QStringList &arguments, long *peakKb = nullptr);
 
 // A whole process as a user runs it: its wall time from start to exit and
-// its own peak resident memory (wait4), not the benchmark's.
+// its own peak resident memory (kB, -1 when unknown), not the benchmark's.
 struct ChildProcessRun {
     bool ok = false;       // exited with 0
     double seconds = 0;
@@ -38,8 +38,8 @@ struct ChildProcessRun {
 };
 
 // Runs `command` (program and arguments, found on PATH) as a child process
-// with `environment` ("NAME=value") set over this one's; its output goes to
-// a file that is printed when it fails.
+// under /usr/bin/time, with `environment` ("NAME=value") set over this
+// one's; its output goes to a file that is printed when it fails.
 ChildProcessRun RunChildProcess(const QStringList &command, const QStringList &environment = {});
 
 // The same for `ffmpeg -y -v error -nostdin <arguments>`.
