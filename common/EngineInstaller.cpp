@@ -56,6 +56,7 @@ void installOnce(TEngineHost *encoder, QString &folder, const TEngineStoreFactor
         engineInstalled = true;
     }
 }
+
 void installWithRetry(TEngineHost *encoder, QString &folder, const TEngineStoreFactory &makeStore)
 {
     try {
