@@ -29,6 +29,26 @@ void PreferOffscreenPlatform();
 // resident memory (kB, -1 when unknown).
 bool RunFfmpeg(const QStringList &arguments, long *peakKb = nullptr);
 
+// A whole process as a user runs it: its wall time from start to exit and
+// its own peak resident memory (kB, -1 when unknown), not the benchmark's.
+struct ChildProcessRun {
+    bool ok = false;       // exited with 0
+    double seconds = 0;
+    long peakKb = -1;
+};
+
+// Runs `command` (program and arguments, found on PATH) as a child process
+// under /usr/bin/time, with `environment` ("NAME=value") set over this
+// one's; its output goes to a file that is printed when it fails.
+ChildProcessRun RunChildProcess(const QStringList &command, const QStringList &environment = {});
+
+// The same for `ffmpeg -y -v error -nostdin <arguments>`.
+ChildProcessRun RunFfmpegProcess(const QStringList &arguments);
+
+// The bench driver of the whole program (program_driver), beside this
+// benchmark's executable.
+QString ProgramDriverPath();
+
 // Runs `program` with `arguments` once per iteration of `state`; the mean
 // wall time of a run in milliseconds. When a run fails, the benchmark is
 // skipped with `failure` and the answer is 0.

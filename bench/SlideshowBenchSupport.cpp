@@ -85,7 +85,8 @@ void OpenSlideshowForm(TForm1 &form, const QStringList &pictures, const QString 
     form.BitmapListBox->clear();
     form.BitmapListBox->addItems(pictures);
     form.lb_sound->clear();
-    form.lb_sound->addItem(sound);
+    if (!sound.isEmpty())
+        form.lb_sound->addItem(sound);
     form.ck_size->setChecked(false);
     form.cb_size->setCurrentText(QStringLiteral("指定大小"));
     form.e_w->setValue(1280);
@@ -106,4 +107,26 @@ bool ConvertAsUser(TForm1 &form, AnsweringDialogs &answers, const QString &outpu
     }
     seconds += timer.nsecsElapsed() / 1e9;
     return form.Panel1->text() == QStringLiteral("生成完毕,保存到") + output;
+}
+
+WholeProgramRunner::WholeProgramRunner(const QString &folder)
+    : programFolder_(folder + "/program"), engineFolder_(folder + "/engine"), runtimeFolder_(folder + "/runtime")
+{
+    QDir().mkpath(programFolder_);
+    // The runtime folder holds the single-instance lock: a copy of the
+    // program that the user runs meanwhile does not stop the driver.
+    QDir().mkpath(runtimeFolder_);
+    QFile::setPermissions(runtimeFolder_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+ChildProcessRun WholeProgramRunner::Run(const QString &output, const QStringList &jobArguments) const
+{
+    QFile::remove(output);
+    const QStringList command = QStringList{ProgramDriverPath(), "--program-folder", programFolder_,
+                                            "--engine-folder", engineFolder_, "--output", output} +
+                                jobArguments;
+    ChildProcessRun run = RunChildProcess(
+        command, {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("XDG_RUNTIME_DIR=") + runtimeFolder_});
+    run.ok = run.ok && QFile::exists(output);
+    return run;
 }

@@ -2,6 +2,7 @@
 // What the slideshow benchmarks share: the main window run as the user runs
 // it, offscreen, with every dialog answered.
 
+#include "BenchSupport.h"
 #include "platform/DialogService.h"
 
 #include <QString>
@@ -52,9 +53,31 @@ struct SlideshowBenchInputs {
 };
 
 // Shows the main window once it has restored its state, with `pictures` and
-// `sound` in its lists, a 1280x720 output and 2 s per picture.
+// `sound` (none when empty) in its lists, a 1280x720 output and 2 s per picture.
 void OpenSlideshowForm(TForm1 &form, const QStringList &pictures, const QString &sound);
 
 // Runs the conversion into `output` as the user does, adding its time to
 // `seconds`; false when it did not save the file.
 bool ConvertAsUser(TForm1 &form, AnsweringDialogs &answers, const QString &output, double &seconds);
+
+// The whole program run as a user runs it, each job in a child process: the
+// bench driver (program_driver) started through the program's own entry,
+// with program, engine and runtime folders of its own under `folder`. The
+// first run installs the engine there; time only the runs after it.
+class WholeProgramRunner {
+public:
+    explicit WholeProgramRunner(const QString &folder);
+
+    // Runs one job into `output` with the driver's job arguments (pictures,
+    // "--sound", "--size", "--effects", ...); ok only when the video was made.
+    ChildProcessRun Run(const QString &output, const QStringList &jobArguments) const;
+
+private:
+    QString programFolder_, engineFolder_, runtimeFolder_;
+};
+
+// Megabytes of a peak given in kB.
+inline double PeakMegabytes(long peakKb)
+{
+    return peakKb / 1024.0;
+}

@@ -4,14 +4,19 @@
 // into a 1280x720 mp4 (mpeg4 -qscale 4, mp2, 15 fps). The program runs twice
 // per iteration: first with an empty clip cache (every clip is made), then
 // with the clips cached. "first_ratio" and "cached_ratio" are program time /
-// tool time; the goals are 1 and 0.2 or below. "peak_mb" is the benchmark
-// process's peak resident memory (the program runs in it), "tool_peak_mb"
-// the tool's. "held_psnr_db" compares the centre of a frame that holds the
+// tool time, from the click on "转换" to the end report in this process;
+// "peak_mb" is this process's peak resident memory (the program runs in it).
+// The same two runs are also made as whole processes from start to exit, the
+// program started as a user starts it (the bench driver, a child process)
+// and alternated with the tool: "process_first_ratio" (goal 0.35 or below),
+// "process_cached_ratio" (goal 0.10 or below), "process_peak_mb" against
+// "tool_peak_mb". "held_psnr_db" compares the centre of a frame that holds the
 // first picture (1.33 s in) with the same frame of the program's slideshow
 // without effects; the goal is 45 dB or more.
 //
-// The main window runs offscreen with answered dialogs; the engine is loaded
-// from the system's FFmpeg folder, the transcoder layer from the build tree.
+// In this process the main window runs offscreen with answered dialogs and
+// the engine is loaded from the system's FFmpeg folder; the driver installs
+// and loads the engine it carries, as the program does.
 
 #include "BenchSupport.h"
 #include "SlideshowBenchSupport.h"
@@ -28,6 +33,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <sys/resource.h>
 
@@ -60,6 +67,8 @@ double PeakMb(int who)
     getrusage(who, &usage);
     return usage.ru_maxrss / 1024.0;
 }
+
+constexpr int ClipSeed = 2026;
 
 // The tool's job: every picture fitted on white for 3 s, each cross-faded
 // into the next over 1 s starting every 2 s, with the soundtrack.
@@ -106,9 +115,20 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
     form.ck_image->setChecked(true);
     form.e_count->setValue(10);
     form.e_count0->setValue(5);
-    form.SeedClipGenerator = [] { SetRandSeed(2026); };
+    form.SeedClipGenerator = [] { SetRandSeed(ClipSeed); };
+
+    const QStringList jobArguments = QStringList{"--size", "1280x720", "--delay", "2000", "--effects", "10,5",
+                                                 "--seed", QString::number(ClipSeed), "--sound", sound} +
+                                     pictures;
+    const WholeProgramRunner wholeProgram(dir.filePath("whole"));
+    if (!wholeProgram.Run(dir.filePath("process.mp4"), jobArguments).ok) {
+        state.SkipWithError("the whole program's conversion failed");
+        return;
+    }
 
     double firstSeconds = 0, cachedSeconds = 0, toolSeconds = 0;
+    double processFirstSeconds = 0, processCachedSeconds = 0;
+    long processPeakKb = 0, toolPeakKb = 0;
     for (auto _ : state) {
         answers->clearClips = true;
         if (!ConvertAsUser(form, *answers, dir.filePath("first.mp4"), firstSeconds)) {
@@ -120,13 +140,19 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
             state.SkipWithError("the program's cached conversion failed");
             return;
         }
-        QElapsedTimer timer;
-        timer.start();
-        if (!RunFfmpeg(ToolArguments(pictures, sound, dir.filePath("tool.mp4")))) {
-            state.SkipWithError("ffmpeg failed");
+        const ChildProcessRun tool = RunFfmpegProcess(ToolArguments(pictures, sound, dir.filePath("tool.mp4")));
+        const ChildProcessRun processFirst = wholeProgram.Run(dir.filePath("process.mp4"), jobArguments);
+        const ChildProcessRun processCached =
+            wholeProgram.Run(dir.filePath("process.mp4"), QStringList{"--keep-clips"} + jobArguments);
+        if (!tool.ok || !processFirst.ok || !processCached.ok) {
+            state.SkipWithError(tool.ok ? "the whole program's conversion failed" : "ffmpeg failed");
             return;
         }
-        toolSeconds += timer.nsecsElapsed() / 1e9;
+        toolSeconds += tool.seconds;
+        processFirstSeconds += processFirst.seconds;
+        processCachedSeconds += processCached.seconds;
+        processPeakKb = std::max({processPeakKb, processFirst.peakKb, processCached.peakKb});
+        toolPeakKb = std::max(toolPeakKb, tool.peakKb);
     }
     // The same slideshow without effects, for the held frame's yardstick.
     form.ck_image->setChecked(false);
@@ -155,7 +181,12 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
     state.counters["first_ratio"] = firstSeconds / toolSeconds;
     state.counters["cached_ratio"] = cachedSeconds / toolSeconds;
     state.counters["peak_mb"] = PeakMb(RUSAGE_SELF);
-    state.counters["tool_peak_mb"] = PeakMb(RUSAGE_CHILDREN);
+    state.counters["process_first_s"] = processFirstSeconds / n;
+    state.counters["process_cached_s"] = processCachedSeconds / n;
+    state.counters["process_first_ratio"] = processFirstSeconds / toolSeconds;
+    state.counters["process_cached_ratio"] = processCachedSeconds / toolSeconds;
+    state.counters["process_peak_mb"] = PeakMegabytes(processPeakKb);
+    state.counters["tool_peak_mb"] = PeakMegabytes(toolPeakKb);
 }
 BENCHMARK(BM_EffectSlideshowAgainstXfade)->Iterations(2)->Unit(benchmark::kMillisecond);
 

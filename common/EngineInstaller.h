@@ -26,3 +26,14 @@ void InstallEngineLibraries(TEngineHost *encoder, QString &folder);
 // The same with another store (tests use small synthetic libraries).
 using TEngineStoreFactory = std::function<std::unique_ptr<Tf_ffmpegdll>()>;
 void InstallEngineLibraries(TEngineHost *encoder, QString &folder, const TEngineStoreFactory &makeStore);
+
+// Runs the installation of InstallEngineLibraries, with an engine loader of
+// its own, on a worker thread, so that the windows can be made and shown
+// meanwhile (loading the engine takes about as long as making them). The
+// next InstallEngineLibraries waits for it, letting events run when it waits
+// in the GUI thread, and raises its failure; calls after that work as
+// without it (a failure is then tried again).
+void StartEngineInstallation();
+
+// The same with another encoder and store (tests).
+void StartEngineInstallation(std::shared_ptr<TEngineHost> encoder, TEngineStoreFactory makeStore);

@@ -1,5 +1,7 @@
 #include "platform/FlattenImage.h"
 
+#include <utility>
+
 QImage FlattenOverWhite(const QImage &image)
 {
     if (image.isNull())
@@ -25,4 +27,12 @@ QImage FlattenOverWhite(const QImage &image)
         }
     }
     return out;
+}
+
+QImage FlattenOverWhite(QImage &&image)
+{
+    if (image.isNull() || image.hasAlphaChannel())
+        return FlattenOverWhite(std::as_const(image));
+    image.convertTo(QImage::Format_BGR888);
+    return std::move(image);
 }

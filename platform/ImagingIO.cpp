@@ -11,6 +11,7 @@
 #include <QImageWriter>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -85,7 +86,7 @@ QImage ImagingLoadImage(const QString &path, int index, float &dpi, bool keepAlp
     dpi = ImageDpi(image);
     if (keepAlpha && image.hasAlphaChannel())
         return image.convertToFormat(QImage::Format_ARGB32);
-    return FlattenOverWhite(image);
+    return FlattenOverWhite(std::move(image));
 }
 
 QByteArray ImagingEncode(const QImage &image, const QString &fileName, int jpegQuality)

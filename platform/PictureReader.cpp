@@ -7,6 +7,7 @@
 #include <QImageReader>
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
@@ -94,5 +95,5 @@ QImage PictureReader::readFrame(int index, float &dpi)
         ++nextFrame_;
     }
     dpi = ImageDpi(frame);
-    return FlattenOverWhite(frame);
+    return FlattenOverWhite(std::move(frame));
 }

@@ -1,4 +1,5 @@
 #include "StoredDataMaker.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 
 #include "common/EngineInstaller.h"
@@ -10,11 +11,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
 #include <functional>
+#include <future>
 #include <sys/stat.h>
 
 namespace {
@@ -25,10 +29,13 @@ public:
     std::deque<bool> answers; // one per LoadLibraries call; true when exhausted
     QStringList loadedFrom;
     bool loaded = false;
+    std::function<void()> beforeLoad;
 
     bool LibrariesLoaded() const override { return loaded; }
     bool LoadLibraries(const QString &folder) override
     {
+        if (beforeLoad)
+            beforeLoad();
         loadedFrom << folder;
         const bool ok = answers.empty() ? true : answers.front();
         if (!answers.empty())
@@ -357,3 +364,52 @@ TEST_F(Installer, TheRetryAfterAFailedLoadRewritesEveryLibrary)
 }
 
 } // namespace
+
+TEST_F(Installer, InstallationStartedOnAWorkerIsWaitedForByTheNextCall)
+{
+    auto worker = std::make_shared<FakeEngineHost>();
+    StartEngineInstallation(worker, [this] { return makeStore(); });
+    FakeEngineHost caller;
+    install(&caller);
+    EXPECT_EQ(worker->loadedFrom, QStringList({engine}));
+    EXPECT_TRUE(caller.loadedFrom.isEmpty()); // installed and loaded once, by the worker
+    for (int i = 0; i < LibraryNames.size(); ++i)
+        EXPECT_EQ(read(LibraryNames[i]), payload(i)) << LibraryNames[i].toStdString();
+    EXPECT_TRUE(EngineInstalled());
+}
+
+TEST_F(Installer, FailureOnTheWorkerIsRaisedByTheNextCallOnlyAndTriedAgainAfter)
+{
+    auto worker = std::make_shared<FakeEngineHost>();
+    worker->answers = {false, false};
+    StartEngineInstallation(worker, [this] { return makeStore(); });
+    FakeEngineHost caller;
+    QString folder;
+    EXPECT_EQ(ErrorOf([&] { InstallEngineLibraries(&caller, folder, [this] { return makeStore(); }); }),
+              QStringLiteral("ffmpeg初始化失败!\r\nlibavcodec.so.59: cannot open shared object file"));
+    EXPECT_EQ(worker->loadedFrom.size(), 2); // the worker tried twice, as a call does
+    EXPECT_TRUE(caller.loadedFrom.isEmpty());
+    EXPECT_FALSE(EngineInstalled());
+
+    install(&caller);
+    EXPECT_EQ(caller.loadedFrom, QStringList({engine}));
+    EXPECT_TRUE(EngineInstalled());
+}
+
+TEST_F(Installer, WaitingForTheWorkerInTheGuiThreadLetsEventsRun)
+{
+    // The worker loads only once an event posted to the GUI thread has run;
+    // a wait that blocked the GUI thread would keep it waiting.
+    std::promise<void> eventRan;
+    std::future<void> eventHasRun = eventRan.get_future();
+    bool loadedAfterTheEvent = false;
+    auto worker = std::make_shared<FakeEngineHost>();
+    worker->beforeLoad = [&] {
+        loadedAfterTheEvent = eventHasRun.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    };
+    StartEngineInstallation(worker, [this] { return makeStore(); });
+    QTimer::singleShot(0, [&] { eventRan.set_value(); });
+    install(nullptr);
+    EXPECT_TRUE(loadedAfterTheEvent);
+    EXPECT_EQ(worker->loadedFrom, QStringList({engine}));
+}
