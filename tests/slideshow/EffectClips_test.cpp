@@ -4,6 +4,7 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -36,11 +37,6 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -101,7 +97,7 @@ std::optional<QList<QSize>> giflibFrames(const QString &path)
     return ok ? std::optional(sizes) : std::nullopt;
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 struct HandedFrame {
     QImage canvas;

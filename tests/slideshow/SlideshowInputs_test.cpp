@@ -5,6 +5,7 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -31,11 +32,6 @@
 
 #include <functional>
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 QByteArray readAll(const QString &path)
@@ -44,7 +40,7 @@ QByteArray readAll(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 class SlideshowInputs : public SlideshowWindowTest {
 protected:
