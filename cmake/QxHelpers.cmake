@@ -12,9 +12,39 @@ function(qx_layer_library name)
   add_library(${name} STATIC ${sources})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARGN})
+  qx_use_precompiled_headers(${name} qx_layer_headers)
 endfunction()
 
-# Headers nearly every test file parses: compiled once for all test programs.
+# qx_add_precompiled_headers(NAME HEADERS <header>... LINK <library>...): an
+# empty library NAME that compiles HEADERS once, with the flags the LINK
+# libraries bring; targets with those flags reuse them through
+# qx_use_precompiled_headers. NAME adds no definitions of its own, since a
+# definition missing where they are reused makes the compiler skip them.
+# Nothing happens when QX_PCH is off.
+function(qx_add_precompiled_headers name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "HEADERS;LINK")
+  if(QX_PCH)
+    add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+    set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF)
+    target_link_libraries(${name} PRIVATE ${arg_LINK})
+    target_precompile_headers(${name} PRIVATE ${arg_HEADERS})
+  endif()
+endfunction()
+
+function(qx_use_precompiled_headers target headers)
+  if(QX_PCH)
+    target_precompile_headers(${target} REUSE_FROM ${headers})
+  endif()
+endfunction()
+
+# The Qt and standard headers most of the program's files parse.
+set(QX_LAYER_PRECOMPILED_HEADERS
+  <QByteArray> <QString> <QStringList> <QList> <QFile> <QFileInfo> <QDir>
+  <QImage> <QColor> <QPainter> <QCoreApplication> <QThread> <QTimer> <QWidget>
+  <algorithm> <array> <atomic> <cmath> <cstdint> <cstring> <functional>
+  <memory> <mutex> <optional> <vector>)
+
+# The same for nearly every test file, with GoogleTest.
 set(QX_TEST_PRECOMPILED_HEADERS
   <gtest/gtest.h>
   <QByteArray> <QString> <QStringList> <QList> <QFile> <QFileInfo> <QDir>
@@ -36,14 +66,7 @@ function(qx_test_program name dir)
   endif()
   add_executable(${name} ${tests} ${helpers})
   target_link_libraries(${name} PRIVATE qx_test_support ${ARGN})
-  # The first test program compiles the headers; the others reuse them.
-  get_property(owner GLOBAL PROPERTY QX_TEST_PCH_OWNER)
-  if(owner)
-    target_precompile_headers(${name} REUSE_FROM ${owner})
-  else()
-    target_precompile_headers(${name} PRIVATE ${QX_TEST_PRECOMPILED_HEADERS})
-    set_property(GLOBAL PROPERTY QX_TEST_PCH_OWNER ${name})
-  endif()
+  qx_use_precompiled_headers(${name} qx_test_headers)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
