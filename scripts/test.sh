@@ -22,4 +22,7 @@ tested=$SECONDS
 
 minutes() { printf '%d min %02d s' $(($1 / 60)) $(($1 % 60)); }
 echo "Build: $(minutes $((built - started))), tests: $(minutes $((tested - built))), total: $(minutes $((tested - started)))"
+# Processor time is steadier than the clock on a busy machine.
+echo "Processor time (user, system) of this script, then of everything it ran:"
+times
 exit "$status"
