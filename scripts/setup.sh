@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config git
+  # a fast linker for the program and its many test programs
+  mold
   qt6-base-dev qt6-base-dev-tools libgl-dev
   # TIFF, TGA and WebP picture decoders for Qt's image reader
   qt6-image-formats-plugins

@@ -338,12 +338,12 @@ TEST(FormState, EmptyPathUsesTheProgramNamedFileInTheProgramFolder)
 {
     TempDir dir;
     SetProgramFolderOverride(dir.path());
-    EXPECT_EQ(DefaultFormStatePath(), dir.file("common_FormState_test.ini"));
+    EXPECT_EQ(DefaultFormStatePath(), dir.file("common_tests.ini"));
     QWidget window;
     window.setObjectName("Form1");
     window.setGeometry(1, 2, 300, 200);
     SaveFormState(&window, QString(), 1);
     SetProgramFolderOverride(QString());
-    EXPECT_EQ(sortedKeys(dir.file("common_FormState_test.ini"), "Form1"),
+    EXPECT_EQ(sortedKeys(dir.file("common_tests.ini"), "Form1"),
               QStringList({"height", "left", "top", "width"}));
 }

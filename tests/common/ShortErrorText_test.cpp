@@ -1,11 +1,8 @@
 #include "common/ShortErrorText.h"
 
-#include <gtest/gtest.h>
+#include "support/QStringPrinter.h"
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include <gtest/gtest.h>
 
 TEST(ShortErrorText, KeepsTheLinesUpToTheOneThatNamesTheError)
 {

@@ -22,7 +22,7 @@
 
 namespace {
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 QByteArray makeMedia(const TempDir &temp, const QString &name, const QStringList &arguments)
 {

@@ -45,7 +45,7 @@ QString makeMedia(const TempDir &temp, const QString &name, const QStringList &a
     return path;
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 TEST(RealEngine, ProgramLinksNoEngineLibrary)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/QStringPrinter.h"
+
 #include "gif/GifPicture.h"
 
 #include <QByteArray>
@@ -11,12 +13,6 @@
 #include <vector>
 
 // Hand-made GIF bytes for the codec's tests.
-
-// Readable test failures for texts.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 inline QByteArray Le16(int v)
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 // ImageMagick makes the frames, gifsicle puts their colours in one global
 // table; the logical screen is then set to `screen` (gifsicle widens it to

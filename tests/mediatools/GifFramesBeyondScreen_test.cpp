@@ -7,6 +7,7 @@
 #include "support/EngineEnvironment.h"
 #include "support/ErrorOf.h"
 #include "support/PeakMemory.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include "app/PicturePreviewPane.h"
@@ -23,7 +24,7 @@
 
 namespace {
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 constexpr int ScreenWidth = 40;
 constexpr int ScreenHeight = 30;

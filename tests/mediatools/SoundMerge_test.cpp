@@ -1,6 +1,7 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -24,14 +25,9 @@
 
 #include <gtest/gtest.h>
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 void writeText(const QString &path, const QByteArray &text)
 {

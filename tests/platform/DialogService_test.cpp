@@ -1,5 +1,6 @@
 #include "platform/DialogService.h"
 
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -11,11 +12,6 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 TEST(QtFileFilter, ConvertsPipeSeparatedFilters)
 {

@@ -4,8 +4,9 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
-#include "support/ImageDiff.h"
 #include "support/DamagedClip.h"
+#include "support/ImageDiff.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -43,11 +44,6 @@
 
 #include <functional>
 #include <optional>
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -108,7 +104,7 @@ std::optional<QList<QSize>> giflibFrames(const QString &path)
     return ok ? std::optional(sizes) : std::nullopt;
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 struct HandedFrame {
     QImage canvas;

@@ -5,6 +5,7 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -32,11 +33,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -74,7 +70,7 @@ QString makeAnimatedGif(const QString &path)
     return path;
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 class SlideshowInputs : public SlideshowWindowTest {
 protected:

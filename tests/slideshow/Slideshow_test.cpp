@@ -1,5 +1,6 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
@@ -31,11 +32,6 @@
 #include <functional>
 
 #include <gtest/gtest.h>
-
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 
@@ -73,7 +69,7 @@ char dominant(const QImage &frame)
     return '?';
 }
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 class SlideshowTest : public SlideshowWindowTest {
 protected:

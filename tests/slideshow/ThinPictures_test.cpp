@@ -2,6 +2,7 @@
 // and their tall counterparts) are shown as lines one pixel thin, as on any
 // picture viewer; the run never fails for them.
 #include "SlideshowWindowTest.h"
+#include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/ToolRun.h"
 
@@ -10,17 +11,12 @@
 #include <QPushButton>
 #include <QSpinBox>
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 constexpr int W = 640;
 constexpr int H = 480;
 
-const auto *environment = ::testing::AddGlobalTestEnvironment(new EngineEnvironment);
+const bool usesRealEngine = UseRealEngine();
 
 int luma(const QImage &frame, int x, int y)
 {

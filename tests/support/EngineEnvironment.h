@@ -14,8 +14,8 @@
 
 // One real engine for a whole test program: the packed libraries installed
 // into a temporary engine folder and loaded with the transcoder layer, plus
-// an encoder for probes. Register it once per program with
-// ::testing::AddGlobalTestEnvironment(new EngineEnvironment).
+// an encoder for probes. Every test file that needs it calls
+// UseRealEngine() at namespace scope; the program registers it once.
 class EngineEnvironment : public ::testing::Environment {
 public:
     static inline TempDir *folder = nullptr;
@@ -38,3 +38,9 @@ public:
         delete folder;
     }
 };
+
+inline bool UseRealEngine()
+{
+    static const bool registered = ::testing::AddGlobalTestEnvironment(new EngineEnvironment) != nullptr;
+    return registered;
+}

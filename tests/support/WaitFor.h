@@ -20,3 +20,12 @@ inline bool WaitFor(const std::function<bool()> &done, int guardMs = 60000)
     }
     return true;
 }
+
+// Delivers every event already queued for this thread. Once the threads that
+// post them have been joined, nothing more can come, so a test that checks
+// that no event arrives needs to wait no longer than this.
+inline void DeliverQueuedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}

@@ -4,12 +4,9 @@
 // checked end to end in tests/mediatools.
 #include "tools/MediaToolTexts.h"
 
-#include <gtest/gtest.h>
+#include "support/QStringPrinter.h"
 
-void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+#include <gtest/gtest.h>
 
 TEST(MediaToolTexts, MergeOptionTexts)
 {

@@ -229,7 +229,7 @@ TEST_F(EncoderTasks, ClearTasksDropsEventsStillQueued)
     encoder->Stop(true); // waits for the thread without delivering anything
     EXPECT_NO_THROW(encoder->ClearTasks());
     EXPECT_TRUE(encoder->Finished());
-    WaitFor([] { return false; }, 200);
+    DeliverQueuedEvents();
     EXPECT_EQ(delivered, 0);
 }
 
@@ -254,8 +254,8 @@ TEST_F(EncoderTasks, DestroyingARunningEncoderStopsItsTask)
     encoder->OnTerminate = [](TFFEncoder *, const TTerminateInfo &) { ADD_FAILURE() << "event after destruction"; };
     encoder->StartTask(1);
     QThread::msleep(200);
-    encoder.reset();
-    WaitFor([] { return false; }, 100);
+    encoder.reset(); // joins the thread
+    DeliverQueuedEvents();
 }
 
 TEST_F(EncoderTasks, AnEndHandlerMayDestroyItsEncoder)
@@ -268,8 +268,8 @@ TEST_F(EncoderTasks, AnEndHandlerMayDestroyItsEncoder)
         encoder.reset();
     };
     encoder->StartTask(1);
-    ASSERT_TRUE(WaitFor([&] { return !encoder; }));
-    WaitFor([] { return false; }, 300);
+    ASSERT_TRUE(WaitFor([&] { return !encoder; })); // its threads are joined
+    DeliverQueuedEvents();
     EXPECT_EQ(ended, QList<int>{0});
 }
 

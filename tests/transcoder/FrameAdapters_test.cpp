@@ -311,8 +311,8 @@ TEST_F(FrameAdapters, DestroyingTheEncoderCancelsAWaitingRequest)
     };
     encoder->StartTask(1);
     QThread::msleep(300); // the request is posted and waits; no event is handled
-    encoder.reset();      // must not wait for the GUI thread
-    WaitFor([] { return false; }, 200);
+    encoder.reset();      // must not wait for the GUI thread; joins the conversion thread
+    DeliverQueuedEvents();
     EXPECT_EQ(calls, 0);
     EXPECT_TRUE(ends.empty());
 }
@@ -329,8 +329,8 @@ TEST_F(FrameAdapters, DestroyingTheEncoderFromInsideTheHandlerEndsCleanly)
         return 0;
     };
     encoder->StartTask(1);
-    ASSERT_TRUE(WaitFor([&] { return !encoder; }));
-    WaitFor([] { return false; }, 200);
+    ASSERT_TRUE(WaitFor([&] { return !encoder; })); // its thread is joined
+    DeliverQueuedEvents();
     EXPECT_EQ(calls, 2);
     EXPECT_TRUE(ends.empty());
 }
@@ -355,12 +355,14 @@ TEST_F(FrameAdapters, AHandlerThatDestroysItsAdapterKeepsItsOwnCapturesToTheEnd)
 TEST_F(FrameAdapters, DestroyingTheAdapterEndsItsStream)
 {
     addFrameTask(64, 48, dir.file("adapter_gone.mp4"), " -c:v mpeg4 ");
+    int served = 0;
     input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo) {
         Fill(canvas, Qt::green);
+        ++served;
         return 0;
     };
     encoder->StartTask(1);
-    WaitFor([] { return false; }, 300); // frames flow meanwhile
+    ASSERT_TRUE(WaitFor([&] { return served >= 3; })); // frames flow
     input.reset();
     ASSERT_TRUE(WaitFor([&] { return encoder->Finished(); }));
     ASSERT_EQ(ends.size(), 2u);
