@@ -53,15 +53,15 @@ bool clipUsable(const QString &clip, int frames)
     if (!endsWithTrailer(clip))
         return false;
     try {
-        return TEffectClipFrames(clip).FrameCount() == frames;
+        return DecodedClipFrameCount(clip) == frames;
     } catch (const std::exception &) {
         return false;
     }
 }
 
 // Whether each of the clips is kept and can be shown as it is. Each check
-// decodes a whole clip, so a few run side by side while the window keeps
-// answering.
+// decodes a whole clip (one frame at a time), so two run side by side while
+// the window keeps answering.
 std::vector<char> checkKeptClips(const QStringList &clips, int frames)
 {
     std::vector<char> usable(size_t(clips.size()), 0);

@@ -123,3 +123,68 @@ TEST(GifRobustness, AFileOfManyTinyFramesLoadsInLinearTime)
     EXPECT_EQ(picture.FrameList().FrameAt(count - 1)->PixelAt(0, 0), 1);
     EXPECT_EQ(picture.FrameList().PixelTotal(), count);
 }
+
+namespace {
+
+// What a load decides: refused (and with which error), or the frames it
+// read with their sizes, and the warnings on the way.
+struct LoadOutcome {
+    QString error;
+    QList<QRect> frames;
+    QStringList warnings;
+    int64_t heldPixels = 0;
+};
+
+LoadOutcome Load(const QByteArray &bytes, bool dropPixels)
+{
+    LoadOutcome outcome;
+    TGIFPicture picture;
+    picture.DropPixelsOnLoad = dropPixels;
+    picture.OnFormatWarning = [&](const void *, int, const QString &message) { outcome.warnings << message; };
+    try {
+        picture.LoadFromBytes(bytes);
+    } catch (const GIFException &e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    for (int i = 0; i < picture.FrameList().FrameTotal(); ++i) {
+        const TGIFSubImage *frame = picture.FrameList().FrameAt(i);
+        outcome.frames << QRect(frame->Left(), frame->Top(), frame->Width(), frame->Height());
+        outcome.heldPixels += frame->PixelDataSize();
+    }
+    return outcome;
+}
+
+} // namespace
+
+// A load that lets each frame's pixels go decides what a whole load decides,
+// on sound and damaged files alike, and holds no pixels.
+TEST(GifRobustness, ALoadThatDropsPixelsDecidesAsAWholeLoad)
+{
+    TempDir dir;
+    const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
+    ASSERT_FALSE(corpus.isEmpty());
+    std::mt19937 random(20261213);
+    int refused = 0;
+    for (int round = 0; round < 600; ++round) {
+        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
+        const QByteArray bytes = round % 5 == 0 ? file.bytes : Mutate(file.bytes, random);
+        SCOPED_TRACE(file.name.toStdString() + " round " + std::to_string(round));
+        const LoadOutcome whole = Load(bytes, false);
+        const LoadOutcome dropped = Load(bytes, true);
+        EXPECT_EQ(dropped.error, whole.error);
+        EXPECT_EQ(dropped.frames, whole.frames);
+        EXPECT_EQ(dropped.warnings, whole.warnings);
+        EXPECT_EQ(dropped.heldPixels, 0);
+        refused += !whole.error.isEmpty();
+    }
+    EXPECT_GT(refused, 5);
+
+    // Frames that fit the pixel budget one by one but not all together:
+    // three of 2^29 pixels, each coded by a few bytes.
+    QByteArray budget = GifStart(32768, 16384, 4);
+    for (int i = 0; i < 3; ++i)
+        budget += ImageDescriptor(0, 0, 32768, 16384) + PlainImageData(QByteArray(4, '\1'));
+    budget += ';';
+    EXPECT_EQ(Load(budget, false).error, "Image is too large");
+    EXPECT_EQ(Load(budget, true).error, "Image is too large");
+}
