@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,24 @@ QByteArray Mutate(const QByteArray &original, std::mt19937 &random)
     return bytes;
 }
 
+struct MutatedFile {
+    std::string where; // the corpus file and the round
+    QByteArray bytes;
+};
+
+// `rounds` seeded mutations of files picked from the corpus.
+std::vector<MutatedFile> MutatedCorpus(const QList<CorpusFile> &corpus, unsigned seed, int rounds)
+{
+    std::mt19937 random(seed);
+    std::vector<MutatedFile> files;
+    for (int round = 0; round < rounds; ++round) {
+        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
+        QByteArray bytes = Mutate(file.bytes, random);
+        files.push_back({file.name.toStdString() + " round " + std::to_string(round), std::move(bytes)});
+    }
+    return files;
+}
+
 } // namespace
 
 TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
@@ -58,12 +78,11 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
     TempDir dir;
     const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
     ASSERT_FALSE(corpus.isEmpty());
-    std::mt19937 random(20261212);
+    const std::vector<MutatedFile> files = MutatedCorpus(corpus, 20261212, 1500);
     int loaded = 0, refused = 0;
-    for (int round = 0; round < 1500; ++round) {
-        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
-        const QByteArray bytes = Mutate(file.bytes, random);
-        const std::string where = file.name.toStdString() + " round " + std::to_string(round);
+    for (int round = 0; round < int(files.size()); ++round) {
+        const QByteArray &bytes = files[size_t(round)].bytes;
+        const std::string &where = files[size_t(round)].where;
         TGIFPicture picture;
         picture.EncoderKind = round % 2 ? ekRunLength : ekLZW;
         // Every third file is read as the viewers read it, cut to its screen.
@@ -163,14 +182,14 @@ TEST(GifRobustness, ALoadThatDropsPixelsDecidesAsAWholeLoad)
     TempDir dir;
     const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
     ASSERT_FALSE(corpus.isEmpty());
-    std::mt19937 random(20261213);
+    std::vector<MutatedFile> files = MutatedCorpus(corpus, 20261213, 600);
+    for (const CorpusFile &file : corpus)
+        files.push_back({file.name.toStdString() + " as made", file.bytes});
     int refused = 0;
-    for (int round = 0; round < 600; ++round) {
-        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
-        const QByteArray bytes = round % 5 == 0 ? file.bytes : Mutate(file.bytes, random);
-        SCOPED_TRACE(file.name.toStdString() + " round " + std::to_string(round));
-        const LoadOutcome whole = Load(bytes, false);
-        const LoadOutcome dropped = Load(bytes, true);
+    for (const MutatedFile &file : files) {
+        SCOPED_TRACE(file.where);
+        const LoadOutcome whole = Load(file.bytes, false);
+        const LoadOutcome dropped = Load(file.bytes, true);
         EXPECT_EQ(dropped.error, whole.error);
         EXPECT_EQ(dropped.frames, whole.frames);
         EXPECT_EQ(dropped.warnings, whole.warnings);
