@@ -10,6 +10,7 @@
 #include "common/DialogFolders.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
+#include "common/ScopeExit.h"
 #include "common/StopFlag.h"
 #include "common/UnfinishedFile.h"
 #include "common/UserDialogs.h"
@@ -43,10 +44,7 @@ void TForm1::N10Click()
     // A close asked for meanwhile stops the clip and waits for it.
     RunScope running(*this);
     BitmapListBox->setEnabled(false);
-    struct Restore {
-        TForm1 &form;
-        ~Restore() { form.BitmapListBox->setEnabled(true); }
-    } restore{*this};
+    const ScopeExit enableList([this] { BitmapListBox->setEnabled(true); });
 
     bool written = false;
     try {

@@ -7,6 +7,7 @@
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Random.h"
+#include "common/ScopeExit.h"
 #include "common/UserDialogs.h"
 #include "compose/EffectClipFrames.h"
 #include "compose/PictureFit.h"
@@ -52,15 +53,15 @@ bool clipUsable(const QString &clip, int frames)
     if (!endsWithTrailer(clip))
         return false;
     try {
-        return TEffectClipFrames(clip).FrameCount() == frames;
+        return DecodedClipFrameCount(clip) == frames;
     } catch (const std::exception &) {
         return false;
     }
 }
 
 // Whether each of the clips is kept and can be shown as it is. Each check
-// decodes a whole clip, so a few run side by side while the window keeps
-// answering.
+// decodes a whole clip (one frame at a time), so two run side by side while
+// the window keeps answering.
 std::vector<char> checkKeptClips(const QStringList &clips, int frames)
 {
     std::vector<char> usable(size_t(clips.size()), 0);
@@ -129,23 +130,16 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
 
     // Every way out leaves the interface usable; the ends that stop the run
     // also reset the caption and the status line.
-    struct Restore {
-        TForm1 &form;
-        bool stopped = true;
-        ~Restore()
-        {
-            form.EnableInterface(true);
-            if (stopped) {
-                form.b_do->setText(QStringLiteral("转换"));
-                form.Panel1->clear();
-            }
+    bool stopped = true;
+    const ScopeExit restore([&] {
+        form.EnableInterface(true);
+        if (stopped) {
+            form.b_do->setText(QStringLiteral("转换"));
+            form.Panel1->clear();
         }
-    } restore{form};
+    });
     auto interrupted = [&] {
-        if (!form.Run.InterruptReported) {
-            form.Run.InterruptReported = true;
-            ShowMessageBox(QStringLiteral("操作中断!"));
-        }
+        form.reportInterrupt();
         return false;
     };
 
@@ -194,6 +188,6 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
     // A stop during the last clip ends the run here too.
     if (form.Run.StopClicked)
         return interrupted();
-    restore.stopped = false;
+    stopped = false;
     return true;
 }

@@ -139,6 +139,8 @@ public:
     int FIAReadFrameCanvas(TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info);
     bool IsNewSlot(int clipFrameIndex) const;
     void FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info);
+    // Says "操作中断!" once per run, however many of its steps see the stop.
+    void reportInterrupt();
     // Seeds the random generator before the clips of a run are made; not
     // set: from the clock. Tests set a fixed seed.
     std::function<void()> SeedClipGenerator;
@@ -276,7 +278,6 @@ private:
     QString previewPicture_, previewFirstPicture_;
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
-    void reportInterrupt();
     // Deletes the video a run was writing when it does not take the output's place.
     void removeUnfinishedOutput();
     bool startBusy_ = false;

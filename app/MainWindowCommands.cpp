@@ -11,6 +11,7 @@
 #include "common/DialogFolders.h"
 #include "common/FileSearch.h"
 #include "common/MessagePump.h"
+#include "common/ScopeExit.h"
 #include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UserDialogs.h"
@@ -518,10 +519,7 @@ void TForm1::BitmapListBoxClick()
     PreviewBusy = true;
     // The loaders and probes pump messages; the window must not close under them.
     RunScope run(*this);
-    struct ClearBusy {
-        bool &busy;
-        ~ClearBusy() { busy = false; }
-    } clearBusy{PreviewBusy};
+    const ScopeExit clearBusy([this] { PreviewBusy = false; });
 
     Panel4->setText(QStringLiteral("图像大小:"));
     if (BitmapListBox->count() == 0) {

@@ -4,6 +4,7 @@
 #include "app/CacheNames.h"
 #include "app/ConversionOptions.h"
 #include "app/EffectClipSteps.h"
+#include "app/ListCommands.h"
 #include "app/MainWindow.h"
 #include "app/OutputFrameSize.h"
 #include "app/OverlaySettings.h"
@@ -17,6 +18,7 @@
 #include "common/MessagePump.h"
 #include "common/Paths.h"
 #include "common/SameFile.h"
+#include "common/ScopeExit.h"
 #include "common/ShortErrorText.h"
 #include "common/StopFlag.h"
 #include "common/UnfinishedFile.h"
@@ -55,14 +57,6 @@ const QString IdleCaption = QStringLiteral("转换");
 const QString BusyCaption = QStringLiteral("停止");
 const QString Interrupted = QStringLiteral("操作中断!");
 constexpr int NoPosition = 11; // "无"
-
-QStringList itemsOf(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
 
 bool isFile(const QString &path)
 {
@@ -189,7 +183,7 @@ void TForm1::startConversion()
     FFEncoder->Tag = 0;
     ButtonEdit3->setText(QString());
 
-    const QStringList pictures = itemsOf(BitmapListBox);
+    const QStringList pictures = ListItems(BitmapListBox);
     if (pictures.isEmpty())
         return;
     if (ck_frame->isChecked() && CheckFileExists(e_frame->text()))
@@ -197,7 +191,7 @@ void TForm1::startConversion()
 
     // The soundtrack: one sound file as it is, or several (or one with video)
     // merged into a cached mp3.
-    const QStringList sounds = itemsOf(lb_sound);
+    const QStringList sounds = ListItems(lb_sound);
     bool mergeNeeded = sounds.size() >= 2;
     if (sounds.size() == 1) {
         if (!isFile(sounds[0])) {
@@ -450,16 +444,12 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
         EnableInterface(true);
         return false;
     };
-    struct Restore {
-        TForm1 *form;
-        ~Restore()
-        {
-            if (form->FFEncoder) {
-                form->FFEncoder->OnTerminate = nullptr;
-                form->FFEncoder->OnProgress = nullptr;
-            }
+    const ScopeExit detachHandlers([this] {
+        if (FFEncoder) {
+            FFEncoder->OnTerminate = nullptr;
+            FFEncoder->OnProgress = nullptr;
         }
-    } restore{this};
+    });
 
     bool anyLyrics = false;
     for (const QString &sound : sounds) {

@@ -10,6 +10,7 @@
 #include "common/EncoderTask.h"
 #include "common/FileUtils.h"
 #include "common/Paths.h"
+#include "common/ScopeExit.h"
 #include "common/UnfinishedFile.h"
 #include "common/UserDialogs.h"
 #include "compose/LrcFinder.h"
@@ -93,15 +94,11 @@ void TForm1::mergeSoundList(int kindValue)
 
     RunScope running(*this);
     b_do->setEnabled(false);
-    struct Restore {
-        TForm1 *form;
-        ~Restore()
-        {
-            form->b_do->setEnabled(true);
-            if (form->FFEncoder)
-                form->FFEncoder->OnTerminate = nullptr;
-        }
-    } restore{this};
+    const ScopeExit restore([this] {
+        b_do->setEnabled(true);
+        if (FFEncoder)
+            FFEncoder->OnTerminate = nullptr;
+    });
     // The slideshow's end report must not run for a merge.
     FFEncoder->OnTerminate = nullptr;
     FFEncoder->OnProgress = SavedOnProgress;

@@ -8,6 +8,7 @@
 #include "common/DialogFolders.h"
 #include "common/FormEdits.h"
 #include "common/NumberText.h"
+#include "common/ScopeExit.h"
 #include "common/StopFlag.h"
 #include "common/TextUtils.h"
 #include "common/UserDialogs.h"
@@ -91,20 +92,15 @@ void TForm1::b_video2gifClick()
     b_video2gif->setText(StopCaption);
     SpeedButton2->setEnabled(false);
     SpeedButton3->setEnabled(false);
-    struct Finish {
-        TForm1 *form;
-        ~Finish()
-        {
+    try {
+        const ScopeExit finish([this] {
             if (StopRequested)
                 ShowMessageBox(QStringLiteral("转换中断!"));
-            form->b_video2gif->setText(ToGifCaption);
-            form->pb->hide();
-            form->SpeedButton2->setEnabled(true);
-            form->SpeedButton3->setEnabled(true);
-        }
-    };
-    try {
-        Finish finish{this};
+            b_video2gif->setText(ToGifCaption);
+            pb->hide();
+            SpeedButton2->setEnabled(true);
+            SpeedButton3->setEnabled(true);
+        });
         TrimFormEdits(this);
         const int64_t start = ParseHmsSeconds(dt1->time().toString(QStringLiteral("hh:mm:ss")));
         const int64_t end = ParseHmsSeconds(dt2->time().toString(QStringLiteral("hh:mm:ss")));

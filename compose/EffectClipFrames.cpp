@@ -4,14 +4,32 @@
 
 #include <cstring>
 
+namespace {
+
+// The frames up to the last one with an image: the reader counts the blocks
+// after it (the clip's closing comment) as a frame of their own.
+int framesWithImages(const TGIFFrameList &frames)
+{
+    int count = frames.FrameTotal();
+    while (count > 0 && (frames.FrameAt(count - 1)->Width() == 0 || frames.FrameAt(count - 1)->Height() == 0))
+        --count;
+    return count;
+}
+
+} // namespace
+
 TEffectClipFrames::TEffectClipFrames(const QString &path) : path_(path), gif_(std::make_unique<TGIFPicture>())
 {
     gif_->LoadFromFile(path);
-    const TGIFFrameList &frames = gif_->FrameList();
-    frameCount_ = frames.FrameTotal();
-    while (frameCount_ > 0 &&
-           (frames.FrameAt(frameCount_ - 1)->Width() == 0 || frames.FrameAt(frameCount_ - 1)->Height() == 0))
-        --frameCount_;
+    frameCount_ = framesWithImages(gif_->FrameList());
+}
+
+int DecodedClipFrameCount(const QString &path)
+{
+    TGIFPicture gif;
+    gif.DropPixelsOnLoad = true;
+    gif.LoadFromFile(path);
+    return framesWithImages(gif.FrameList());
 }
 
 TEffectClipFrames::~TEffectClipFrames() = default;

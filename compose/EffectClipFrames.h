@@ -40,3 +40,8 @@ private:
     std::unique_ptr<TGIFPicture> gif_;
     int frameCount_ = 0;
 };
+
+// The frame count TEffectClipFrames would give the clip at `path`, each frame
+// decoded and let go in turn: whether a kept clip decodes whole and how long
+// it is, without holding its pixels. Raises what reading it whole raises.
+int DecodedClipFrameCount(const QString &path);

@@ -3,6 +3,7 @@
 #include "common/MessagePump.h"
 #include "common/Random.h"
 #include "common/StopFlag.h"
+#include "effects/EffectClipStyle.h"
 #include "effects/TransitionPlayer.h"
 #include "effects/WaterEffect.h"
 #include "gif/ClipFrameList.h"
@@ -108,10 +109,8 @@ bool transitionClip(const QImage &bitmap, int count, int delayMs, const QString 
         // moving frame is captured whatever the count.
         TTransitionPlayer player;
         player.setVisible(false);
-        // The show starts from the system window colour (white), the colour
-        // of a fitted picture's margins, not from the main window's grey.
-        player.SetColor(Qt::white);
-        player.SetThreaded(true);
+        // The show starts from the player's own colour, white like a fitted
+        // picture's margins, not from the main window's grey.
         player.SetManual(true);
         player.SetAutoSize(true);
         player.SetStyle(style);

@@ -34,10 +34,6 @@ bool MakeWaterClip(const QImage &bitmap, int count, int delayMs, const QString &
 // Frames of a transition of a random style from the player's background to
 // the picture, then the still frames; the only kind a stop request ends.
 bool MakeTransitionClip(const QImage &bitmap, int count, int delayMs, const QString &fileName, int still);
-// The same with a given style (0..176; 0 shows the background until the
-// last moving frame).
-bool MakeTransitionClipOfStyle(const QImage &bitmap, int count, int delayMs, const QString &fileName, int still,
-                               int style);
 
 // Writes the frame list to `fileName` on a worker thread while this thread
 // lets events run; a stop request asks the writer to cancel. Returns false

@@ -555,6 +555,11 @@ public:
     // side of the screen that is 0 cuts nothing. Pictures read to be shown
     // set it; one read to be changed and saved keeps its frames whole.
     bool CutFramesToScreen = false;
+    // Each frame lets its pixels go as soon as it is read: a picture read
+    // only to learn whether it decodes whole and what frames it holds keeps
+    // one frame's pixels at a time. The picture's pixel budget still counts
+    // every frame read, so such a read fails where a whole one would.
+    bool DropPixelsOnLoad = false;
     // A palette of the picture or a frame was replaced.
     bool PaletteReplaced = false;
     // The whole-picture bitmap of the painter.

@@ -229,6 +229,7 @@ void TGIFHeader::SaveToStream(GifWriteStream &stream)
 
 void TGIFFrameList::LoadItems(GifReadStream &stream)
 {
+    int64_t droppedPixels = 0;
     for (;;) {
         uint8_t byte;
         do {
@@ -256,7 +257,13 @@ void TGIFFrameList::LoadItems(GifReadStream &stream)
             return;
         }
         AppendItem(frame.get());
-        frame.release();
+        TGIFSubImage *loaded = frame.release();
+        if (Picture()->DropPixelsOnLoad) {
+            droppedPixels += loaded->PixelDataSize();
+            loaded->FreePixels();
+            if (droppedPixels > MaxGifPicturePixels)
+                RaiseGifError(GifMsg::ImageTooLarge);
+        }
         Picture()->ReportProgress(this, TProgressStage::psRunning, Percent(stream.Position(), stream.Size()), false,
                                   Loading);
     }

@@ -1,5 +1,7 @@
+#include "support/DamagedClip.h"
 #include "support/TempDir.h"
 
+#include "compose/EffectClipFrames.h"
 #include "compose/FrameComposer.h"
 #include "compose/GifFrame.h"
 #include "gif/ClipFrameList.h"
@@ -7,8 +9,11 @@
 #include "platform/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -173,5 +178,43 @@ TEST(FrameComposerClips, AClipThatCannotBeReadIsNamedWithItsPicture)
         ADD_FAILURE() << "the clip was read";
     } catch (const QxError &e) {
         EXPECT_TRUE(e.message().endsWith("\r\n" + clip + "\r\n/nowhere/0.png")) << e.message().toStdString();
+    }
+}
+
+// The count of a clip decoded frame by frame is the count of the clip read
+// whole, and a clip that cannot be read whole is refused by both.
+TEST(FrameComposerClips, AClipDecodedFrameByFrameCountsAsOneReadWhole)
+{
+    TempDir dir;
+    const QList<QImage> frames = {Photo(QSize(60, 40)), Photo(QSize(60, 40)).mirrored(true, false),
+                                  Photo(QSize(60, 40)).mirrored(false, true), Flat(QSize(60, 40), kColours[3])};
+    const QString whole = WriteFrames(dir, "made.gif", frames);
+    EXPECT_EQ(DecodedClipFrameCount(whole), 4);
+    const qint64 size = QFileInfo(whole).size();
+    const struct {
+        const char *name;
+        std::function<void(const QString &)> spoil;
+    } rows[] = {
+        {"whole", [](const QString &) {}},
+        {"cut inside its last frame", [&](const QString &clip) { ASSERT_TRUE(QFile::resize(clip, size - 300)); }},
+        {"cut after its header", [](const QString &clip) { ASSERT_TRUE(QFile::resize(clip, 40)); }},
+        {"damaged inside", [](const QString &clip) { ASSERT_NO_FATAL_FAILURE(DamageClipInside(clip)); }},
+        {"not a GIF", [](const QString &clip) { ASSERT_TRUE(QFile::resize(clip, 0)); }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString clip = dir.file(QString::fromLatin1(row.name).replace(' ', '_') + ".gif");
+        ASSERT_TRUE(QFile::copy(whole, clip));
+        ASSERT_NO_FATAL_FAILURE(row.spoil(clip));
+        int readWhole = -1, decoded = -1;
+        try {
+            readWhole = TEffectClipFrames(clip).FrameCount();
+        } catch (const std::exception &) {
+        }
+        try {
+            decoded = DecodedClipFrameCount(clip);
+        } catch (const std::exception &) {
+        }
+        EXPECT_EQ(decoded, readWhole);
     }
 }

@@ -5,6 +5,7 @@
 #include "compose/GifFrame.h"
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
+#include "effects/EffectClipStyle.h"
 #include "effects/TransitionPlayer.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipWriter.h"

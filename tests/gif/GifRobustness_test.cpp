@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +53,24 @@ QByteArray Mutate(const QByteArray &original, std::mt19937 &random)
     return bytes;
 }
 
+struct MutatedFile {
+    std::string where; // the corpus file and the round
+    QByteArray bytes;
+};
+
+// `rounds` seeded mutations of files picked from the corpus.
+std::vector<MutatedFile> MutatedCorpus(const QList<CorpusFile> &corpus, unsigned seed, int rounds)
+{
+    std::mt19937 random(seed);
+    std::vector<MutatedFile> files;
+    for (int round = 0; round < rounds; ++round) {
+        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
+        QByteArray bytes = Mutate(file.bytes, random);
+        files.push_back({file.name.toStdString() + " round " + std::to_string(round), std::move(bytes)});
+    }
+    return files;
+}
+
 } // namespace
 
 TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
@@ -58,12 +78,11 @@ TEST(GifRobustness, MutatedFilesFailOnlyWithTheCodecsErrors)
     TempDir dir;
     const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
     ASSERT_FALSE(corpus.isEmpty());
-    std::mt19937 random(20261212);
+    const std::vector<MutatedFile> files = MutatedCorpus(corpus, 20261212, 1500);
     int loaded = 0, refused = 0;
-    for (int round = 0; round < 1500; ++round) {
-        const CorpusFile &file = corpus[qsizetype(random() % unsigned(corpus.size()))];
-        const QByteArray bytes = Mutate(file.bytes, random);
-        const std::string where = file.name.toStdString() + " round " + std::to_string(round);
+    for (int round = 0; round < int(files.size()); ++round) {
+        const QByteArray &bytes = files[size_t(round)].bytes;
+        const std::string &where = files[size_t(round)].where;
         TGIFPicture picture;
         picture.EncoderKind = round % 2 ? ekRunLength : ekLZW;
         // Every third file is read as the viewers read it, cut to its screen.
@@ -122,4 +141,69 @@ TEST(GifRobustness, AFileOfManyTinyFramesLoadsInLinearTime)
     ASSERT_EQ(picture.FrameList().FrameTotal(), count);
     EXPECT_EQ(picture.FrameList().FrameAt(count - 1)->PixelAt(0, 0), 1);
     EXPECT_EQ(picture.FrameList().PixelTotal(), count);
+}
+
+namespace {
+
+// What a load decides: refused (and with which error), or the frames it
+// read with their sizes, and the warnings on the way.
+struct LoadOutcome {
+    QString error;
+    QList<QRect> frames;
+    QStringList warnings;
+    int64_t heldPixels = 0;
+};
+
+LoadOutcome Load(const QByteArray &bytes, bool dropPixels)
+{
+    LoadOutcome outcome;
+    TGIFPicture picture;
+    picture.DropPixelsOnLoad = dropPixels;
+    picture.OnFormatWarning = [&](const void *, int, const QString &message) { outcome.warnings << message; };
+    try {
+        picture.LoadFromBytes(bytes);
+    } catch (const GIFException &e) {
+        outcome.error = QString::fromUtf8(e.what());
+    }
+    for (int i = 0; i < picture.FrameList().FrameTotal(); ++i) {
+        const TGIFSubImage *frame = picture.FrameList().FrameAt(i);
+        outcome.frames << QRect(frame->Left(), frame->Top(), frame->Width(), frame->Height());
+        outcome.heldPixels += frame->PixelDataSize();
+    }
+    return outcome;
+}
+
+} // namespace
+
+// A load that lets each frame's pixels go decides what a whole load decides,
+// on sound and damaged files alike, and holds no pixels.
+TEST(GifRobustness, ALoadThatDropsPixelsDecidesAsAWholeLoad)
+{
+    TempDir dir;
+    const QList<CorpusFile> corpus = HandMadeCorpus() + ToolCorpus(dir);
+    ASSERT_FALSE(corpus.isEmpty());
+    std::vector<MutatedFile> files = MutatedCorpus(corpus, 20261213, 600);
+    for (const CorpusFile &file : corpus)
+        files.push_back({file.name.toStdString() + " as made", file.bytes});
+    int refused = 0;
+    for (const MutatedFile &file : files) {
+        SCOPED_TRACE(file.where);
+        const LoadOutcome whole = Load(file.bytes, false);
+        const LoadOutcome dropped = Load(file.bytes, true);
+        EXPECT_EQ(dropped.error, whole.error);
+        EXPECT_EQ(dropped.frames, whole.frames);
+        EXPECT_EQ(dropped.warnings, whole.warnings);
+        EXPECT_EQ(dropped.heldPixels, 0);
+        refused += !whole.error.isEmpty();
+    }
+    EXPECT_GT(refused, 5);
+
+    // Frames that fit the pixel budget one by one but not all together:
+    // three of 2^29 pixels, each coded by a few bytes.
+    QByteArray budget = GifStart(32768, 16384, 4);
+    for (int i = 0; i < 3; ++i)
+        budget += ImageDescriptor(0, 0, 32768, 16384) + PlainImageData(QByteArray(4, '\1'));
+    budget += ';';
+    EXPECT_EQ(Load(budget, false).error, "Image is too large");
+    EXPECT_EQ(Load(budget, true).error, "Image is too large");
 }
