@@ -7,6 +7,7 @@
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -37,14 +38,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList listItems(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 QByteArray readAll(const QString &path)
 {
     QFile f(path);
@@ -174,19 +167,7 @@ protected:
     }
     void TearDown() override { SetProgramFolderOverride({}); }
 
-    // A window after its first show and its start-up step, as at program start.
-    std::unique_ptr<TForm1> start()
-    {
-        auto form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        try {
-            form->Timer1Timer();
-        } catch (const QxError &e) {
-            startError = e.message(); // the first preview's error
-        }
-        return form;
-    }
+    std::unique_ptr<TForm1> start() { return StartMainWindow(&startError); }
 
     TempDir dir;
     QString startError;
@@ -301,8 +282,8 @@ TEST_F(MainWindowTest, FirstShowSetsCaptionPagesAndLoadsTheLists)
     EXPECT_EQ(form.PageControl1->currentIndex(), 0);
     EXPECT_FALSE(form.Panel1->text().isEmpty());
     EXPECT_EQ(form.WorkFolder, dir.path() + "temp/");
-    EXPECT_EQ(listItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
-    EXPECT_EQ(listItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
+    EXPECT_EQ(ListItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
+    EXPECT_EQ(ListItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
     EXPECT_TRUE(form.Timer1->isActive());
     // The start-up's preview cannot load the first picture: its message ends
     // the start-up step once the state is restored.
@@ -331,8 +312,8 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
     EXPECT_EQ(readAll(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
     auto again = start();
     EXPECT_EQ(startError, QStringLiteral("文件不存在!/照片/z.jpg"));
-    EXPECT_EQ(listItems(again->BitmapListBox), pictures);
-    EXPECT_EQ(listItems(again->lb_sound), sounds);
+    EXPECT_EQ(ListItems(again->BitmapListBox), pictures);
+    EXPECT_EQ(ListItems(again->lb_sound), sounds);
 }
 
 TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheScreenAllows)

@@ -5,6 +5,7 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -441,10 +442,8 @@ protected:
         GifToolsTest::SetUp();
         SetProgramFolderOverride(dir.path() + "program/");
         QDir().mkpath(dir.path() + "program/");
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->FormStateRestored(); }, 10000));
+        form = NewMainWindow();
+        ASSERT_TRUE(ShowRestored(*form));
     }
     void TearDown() override
     {
