@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
+#include "platform/Application.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -30,6 +31,14 @@ AnsweringDialogs &InstallAnsweringDialogs()
     AnsweringDialogs &answers = *dialogs;
     InstallDialogService(std::move(dialogs));
     return answers;
+}
+
+int RunSlideshowBenchmarks(int &argc, char **argv, AnsweringDialogs *&answers)
+{
+    PreferOffscreenPlatform();
+    QxApplication app(argc, argv);
+    answers = &InstallAnsweringDialogs();
+    return RunBenchmarks(argc, argv);
 }
 
 // Photographs compress less than flat colours: a gradient with noise.

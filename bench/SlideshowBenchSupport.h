@@ -33,6 +33,11 @@ public:
 // Installs the answering dialogs as the program's dialog service.
 AnsweringDialogs &InstallAnsweringDialogs();
 
+// A slideshow benchmark program's main: the application, offscreen unless a
+// platform is chosen, with the answering dialogs installed (`answers` points
+// at them), then the benchmarks.
+int RunSlideshowBenchmarks(int &argc, char **argv, AnsweringDialogs *&answers);
+
 // `count` photograph-like 1600x1200 JPEG pictures in `folder` (p01.jpg, ...).
 QStringList MakePhotoPictures(const QString &folder, int count);
 

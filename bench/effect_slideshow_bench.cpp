@@ -22,7 +22,6 @@
 #include "SlideshowBenchSupport.h"
 #include "app/MainWindow.h"
 #include "common/Random.h"
-#include "platform/Application.h"
 #include "platform/Folders.h"
 #include "tests/support/ImageDiff.h"
 
@@ -194,8 +193,5 @@ BENCHMARK(BM_EffectSlideshowAgainstXfade)->Iterations(2)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    PreferOffscreenPlatform();
-    QxApplication app(argc, argv);
-    answers = &InstallAnsweringDialogs();
-    return RunBenchmarks(argc, argv);
+    return RunSlideshowBenchmarks(argc, argv, answers);
 }

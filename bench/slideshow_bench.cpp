@@ -20,7 +20,6 @@
 #include "BenchSupport.h"
 #include "SlideshowBenchSupport.h"
 #include "app/MainWindow.h"
-#include "platform/Application.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -178,8 +177,5 @@ BENCHMARK(BM_OnePictureJob)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    PreferOffscreenPlatform();
-    QxApplication app(argc, argv);
-    answers = &InstallAnsweringDialogs();
-    return RunBenchmarks(argc, argv);
+    return RunSlideshowBenchmarks(argc, argv, answers);
 }
