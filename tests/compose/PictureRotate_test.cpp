@@ -7,13 +7,12 @@
 #include "platform/ExifMetadata.h"
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -26,16 +25,6 @@ QByteArray ReadAll(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool Convert(const QStringList &arguments)
-{
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (convert.isEmpty())
-        return false;
-    QProcess process;
-    process.start(convert, arguments);
-    return process.waitForFinished(60000) && process.exitCode() == 0;
 }
 
 // Every pixel of a different colour, so a pixel map is checked exactly.
@@ -324,7 +313,7 @@ TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
     TempDir dir;
     const QString gif = dir.write(QStringLiteral("moving.gif"), IndexedGif({6, 4}, {0, 0, 6, 4}, false, 2));
     const QString tiff = dir.file(QStringLiteral("pages.tif"));
-    const bool madeTiff = Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
+    const bool madeTiff = RunConvert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
                                    QStringLiteral("xc:blue"), QStringLiteral("xc:lime"), tiff});
     const struct {
         QString path;
