@@ -139,3 +139,11 @@ ChildProcessRun WholeProgramRunner::Run(const QString &output, const QStringList
     run.ok = run.ok && QFile::exists(output);
     return run;
 }
+
+bool WholeProgramRunner::Install(benchmark::State &state, const QString &output, const QStringList &jobArguments) const
+{
+    if (Run(output, jobArguments).ok)
+        return true;
+    state.SkipWithError("the whole program's conversion failed");
+    return false;
+}

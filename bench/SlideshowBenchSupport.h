@@ -76,6 +76,9 @@ public:
     // Runs one job into `output` with the driver's job arguments (pictures,
     // "--sound", "--size", "--effects", ...); ok only when the video was made.
     ChildProcessRun Run(const QString &output, const QStringList &jobArguments) const;
+    // The first run, which installs the engine: false, with the benchmark
+    // skipped, when it did not make the video.
+    bool Install(benchmark::State &state, const QString &output, const QStringList &jobArguments) const;
 
 private:
     QString programFolder_, engineFolder_, runtimeFolder_;
