@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -38,12 +39,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The caption the user sees for a control: its own text, or its label's.
 QString captionOf(const QWidget *form, const QWidget *control)
 {
@@ -309,7 +304,7 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
         form->lb_sound->addItems(sounds);
         form->close();
     }
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
     auto again = start();
     EXPECT_EQ(startError, QStringLiteral("文件不存在!/照片/z.jpg"));
     EXPECT_EQ(ListItems(again->BitmapListBox), pictures);
@@ -351,8 +346,8 @@ TEST_F(MainWindowTest, EngineFailureStopsTheStartUpAndKeepsTheSavedState)
     EXPECT_EQ(form.width(), 700); // not widened either
     form.BitmapListBox->addItem("/p/kept.jpg");
     form.close();
-    EXPECT_TRUE(readAll(dir.file("QxPhotoreel.ini")).contains("width=1234"));
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/kept.jpg\n"));
+    EXPECT_TRUE(FileBytes(dir.file("QxPhotoreel.ini")).contains("width=1234"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/kept.jpg\n"));
 }
 
 TEST_F(MainWindowTest, CloseDuringARunWaitsForItsEnd)
@@ -373,7 +368,7 @@ TEST_F(MainWindowTest, CloseDuringARunWaitsForItsEnd)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->FrameBitmap.isNull());
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
 }
 
 TEST_F(MainWindowTest, ExitButtonClosesAndSaves)
@@ -382,7 +377,7 @@ TEST_F(MainWindowTest, ExitButtonClosesAndSaves)
     form->lb_sound->addItem("/s/x.mp3");
     form->SpeedButton8->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(readAll(dir.file("soundlist.txt")), QByteArray("/s/x.mp3\n"));
+    EXPECT_EQ(FileBytes(dir.file("soundlist.txt")), QByteArray("/s/x.mp3\n"));
 }
 
 TEST_F(MainWindowTest, HeaderButtonsKeepTheirDistanceFromTheRightEnd)
@@ -661,7 +656,7 @@ TEST_F(MainWindowTest, PastedLineBreaksStayOutOfTheFieldsSoEverythingIsSaved)
         form->close();
         EXPECT_EQ(TestDialogs().messages, QStringList());
     }
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
     auto again = start();
     EXPECT_EQ(again->e_text->text(), QStringLiteral("第一行 第二行"));
     EXPECT_EQ(again->e_image->text(), QStringLiteral("/水印/w.png"));

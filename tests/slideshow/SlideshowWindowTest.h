@@ -4,6 +4,7 @@
 // own and the main window opened offscreen on the real engine.
 
 #include "support/MainWindowTest.h"
+#include "support/ScriptedDialogs.h"
 
 #include "app/RadioGroup.h"
 
@@ -36,5 +37,18 @@ protected:
         form->cb_size->setCurrentIndex(0); // the picture's own size
         form->BitmapListBox->clear();
         form->lb_sound->clear();
+    }
+
+    // Clicks "转换" as the user does (an error is reported, not thrown) and
+    // waits until the conversion has ended.
+    void clickConvert()
+    {
+        try {
+            form->b_doClick();
+        } catch (const std::exception &e) {
+            TestDialogs().messages << ExceptionMessage(e);
+        }
+        ASSERT_TRUE(WaitFor(
+            [&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }, 120000));
     }
 };
