@@ -141,6 +141,13 @@ QGridLayout *settingsGrid()
     return grid;
 }
 
+// The settings page `name` of `grid`, the room below its rows left empty.
+QWidget *settingsPage(QGridLayout *grid, const char *name)
+{
+    grid->setRowStretch(grid->rowCount(), 1);
+    return named(page(grid), name);
+}
+
 QToolButton *speedButton(const char *name, const QString &caption, const QString &hint,
                          QStyle::StandardPixmap icon = QStyle::SP_CustomBase)
 {
@@ -176,6 +183,35 @@ QStringList OverlayPositionCaptions()
             QStringLiteral("中上"), QStringLiteral("中间"), QStringLiteral("中下"),
             QStringLiteral("右上"), QStringLiteral("右中"), QStringLiteral("右下"),
             QStringLiteral("随机"), QStringLiteral("指定"), QStringLiteral("无")};
+}
+
+// Where an overlay goes, `index` chosen at first.
+QGroupBox *positionGroup(const QString &caption, const char *name, int index)
+{
+    QGroupBox *group = named(MakeRadioGroup(caption, OverlayPositionCaptions(), 4), name);
+    SetRadioGroupIndex(group, index);
+    return group;
+}
+
+// A field that carries only an overlay's font, in its colour; its caption
+// names the overlay and is not stored.
+ButtonEdit *fontField(const char *name, const QString &caption, const QFont &font, const QColor &color)
+{
+    ButtonEdit *field = named(new ButtonEdit, name, NotStoredTag);
+    field->setText(caption);
+    SetFieldOverlayFont(field, font, color);
+    return field;
+}
+
+// A settings grid that starts as every overlay's page does: the overlay's
+// position group, then the x and y of the position "指定".
+QGridLayout *overlayGrid(QGroupBox *positions, QSpinBox *x, QSpinBox *y)
+{
+    auto *grid = settingsGrid();
+    grid->addWidget(positions, 0, 0, 1, 3);
+    addRow(grid, QStringLiteral("x坐标"), x);
+    addRow(grid, QStringLiteral("y坐标"), y);
+    return grid;
 }
 
 // The title, as wide as its text, so the header can keep it clear of its buttons.
@@ -471,64 +507,46 @@ QWidget *TForm1::buildParameterPage()
     grid->addWidget(ck_image, grid->rowCount(), 0, 1, 3);
     addRow(grid, QStringLiteral("每特效"), e_count, QStringLiteral("图片"));
     addRow(grid, QStringLiteral("其中"), e_count0, QStringLiteral("静态图片"));
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_parameters");
+    return settingsPage(grid, "ts_parameters");
 }
 
 QWidget *TForm1::buildImageWatermarkPage()
 {
-    rg_image = named(MakeRadioGroup(QStringLiteral("图片水印位置"), OverlayPositionCaptions(), 4), "rg_image");
-    SetRadioGroupIndex(rg_image, 11);
+    rg_image = positionGroup(QStringLiteral("图片水印位置"), "rg_image", 11);
     e_x_i = spinEdit("e_x_i", 1, 9999, 10);
     e_y_i = spinEdit("e_y_i", 1, 9999, 10);
     e_sfbl = spinEdit("e_sfbl", 10, 500, 100);
     e_image = named(new ButtonEdit, "e_image");
 
-    auto *grid = settingsGrid();
-    grid->addWidget(rg_image, 0, 0, 1, 3);
-    addRow(grid, QStringLiteral("x坐标"), e_x_i);
-    addRow(grid, QStringLiteral("y坐标"), e_y_i);
+    auto *grid = overlayGrid(rg_image, e_x_i, e_y_i);
     addRow(grid, QStringLiteral("缩放比例"), e_sfbl, QStringLiteral("%"));
     addRow(grid, QStringLiteral("图片路径"), e_image);
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_image");
+    return settingsPage(grid, "ts_image");
 }
 
 QWidget *TForm1::buildTextWatermarkPage()
 {
-    rg_text = named(MakeRadioGroup(QStringLiteral("文字水印位置"), OverlayPositionCaptions(), 4), "rg_text");
-    SetRadioGroupIndex(rg_text, 4);
+    rg_text = positionGroup(QStringLiteral("文字水印位置"), "rg_text", 4);
     e_x_t = spinEdit("e_x_t", 1, 9999, 10);
     e_y_t = spinEdit("e_y_t", 1, 9999, 10);
     e_text = named(new ButtonEdit, "e_text");
     SetFieldOverlayFont(e_text, pixelFont(QStringLiteral("宋体"), 24), Qt::red);
 
-    auto *grid = settingsGrid();
-    grid->addWidget(rg_text, 0, 0, 1, 3);
-    addRow(grid, QStringLiteral("x坐标"), e_x_t);
-    addRow(grid, QStringLiteral("y坐标"), e_y_t);
+    auto *grid = overlayGrid(rg_text, e_x_t, e_y_t);
     addRow(grid, QStringLiteral("文字内容"), e_text);
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_text");
+    return settingsPage(grid, "ts_text");
 }
 
 QWidget *TForm1::buildLyricPage()
 {
-    rg_lrc = named(MakeRadioGroup(QStringLiteral("文字水印位置"), OverlayPositionCaptions(), 4), "rg_lrc");
-    SetRadioGroupIndex(rg_lrc, 2);
+    rg_lrc = positionGroup(QStringLiteral("文字水印位置"), "rg_lrc", 2);
     e_x_l = spinEdit("e_x_l", 1, 9999, 10);
     e_y_l = spinEdit("e_y_l", 1, 9999, 10);
-    e_lrc = named(new ButtonEdit, "e_lrc", NotStoredTag);
-    e_lrc->setText(QStringLiteral("歌词字体"));
-    SetFieldOverlayFont(e_lrc, pixelFont(QStringLiteral("宋体"), 20), Qt::gray);
+    e_lrc = fontField("e_lrc", QStringLiteral("歌词字体"), pixelFont(QStringLiteral("宋体"), 20), Qt::gray);
 
-    auto *grid = settingsGrid();
-    grid->addWidget(rg_lrc, 0, 0, 1, 3);
-    addRow(grid, QStringLiteral("x坐标"), e_x_l);
-    addRow(grid, QStringLiteral("y坐标"), e_y_l);
+    auto *grid = overlayGrid(rg_lrc, e_x_l, e_y_l);
     grid->addWidget(e_lrc, grid->rowCount(), 0, 1, 3);
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_lrc");
+    return settingsPage(grid, "ts_lrc");
 }
 
 QWidget *TForm1::buildMaskPage()
@@ -540,27 +558,20 @@ QWidget *TForm1::buildMaskPage()
     auto *grid = settingsGrid();
     grid->addWidget(ck_frame, 0, 0, 1, 3);
     addRow(grid, QStringLiteral("蒙板路径"), e_frame);
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_mask");
+    return settingsPage(grid, "ts_mask");
 }
 
+// Built as the lyrics page is: the two overlays differ only in their controls and defaults.
 QWidget *TForm1::buildShootingTimePage()
 {
-    rg_time = named(MakeRadioGroup(QStringLiteral("拍摄时间位置"), OverlayPositionCaptions(), 4), "rg_time");
-    SetRadioGroupIndex(rg_time, 6);
+    rg_time = positionGroup(QStringLiteral("拍摄时间位置"), "rg_time", 6);
     e_time_x = spinEdit("e_time_x", 1, 9999, 10);
     e_time_y = spinEdit("e_time_y", 1, 9999, 10);
-    e_time = named(new ButtonEdit, "e_time", NotStoredTag);
-    e_time->setText(QStringLiteral("拍摄时间字体"));
-    SetFieldOverlayFont(e_time, pixelFont(QStringLiteral("宋体"), 16), Qt::red);
+    e_time = fontField("e_time", QStringLiteral("拍摄时间字体"), pixelFont(QStringLiteral("宋体"), 16), Qt::red);
 
-    auto *grid = settingsGrid();
-    grid->addWidget(rg_time, 0, 0, 1, 3);
-    addRow(grid, QStringLiteral("x坐标"), e_time_x);
-    addRow(grid, QStringLiteral("y坐标"), e_time_y);
+    auto *grid = overlayGrid(rg_time, e_time_x, e_time_y);
     grid->addWidget(e_time, grid->rowCount(), 0, 1, 3);
-    grid->setRowStretch(grid->rowCount(), 1);
-    return named(page(grid), "ts_time");
+    return settingsPage(grid, "ts_time");
 }
 
 void TForm1::setUpDialogs()

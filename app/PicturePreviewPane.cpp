@@ -1,13 +1,13 @@
 #include "app/PicturePreviewPane.h"
 
 #include "app/ThumbnailCache.h"
+#include "compose/GifFrame.h"
 #include "compose/Pictures.h"
 #include "gif/GifPainter.h"
 #include "gif/GifPicture.h"
 #include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -19,19 +19,6 @@ namespace {
 QString sizeLine(const QSize &size)
 {
     return QStringLiteral("%1 × %2 像素").arg(size.width()).arg(size.height());
-}
-
-// The logical screen of a GIF file; invalid when the file is no GIF.
-QSize gifScreen(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("GIF8"))
-        return {};
-    const auto word = [&head](int at) { return uint8_t(head[at]) | uint8_t(head[at + 1]) << 8; };
-    return QSize(word(6), word(8));
 }
 } // namespace
 
@@ -71,7 +58,7 @@ void PicturePreviewPane::showFile(const QString &path)
         update();
         return;
     }
-    const QSize screen = gifScreen(path);
+    const QSize screen = GifFileScreen(path);
     if (!(screen.isValid() && showGif(path, screen))) {
         const QSize size = GetPictureSize(path);
         if (!size.isEmpty()) {

@@ -1,11 +1,11 @@
 #include "app/ThumbnailCache.h"
 
+#include "compose/GifFrame.h"
 #include "compose/Pictures.h"
 #include "platform/ImageResample.h"
 #include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -24,20 +24,6 @@ QSize fitted(const QSize &size, const QSize &box)
     if (size.width() <= box.width() && size.height() <= box.height())
         return size;
     return size.scaled(box, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
-}
-
-// The logical screen of a GIF file, which the program's GIF loader composes
-// its first frame on; invalid when the file does not start as a GIF.
-QSize gifScreenSize(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray head = file.read(10);
-    if (head.size() < 10 || !head.startsWith("GIF8"))
-        return {};
-    const auto word = [&](int at) { return int(uchar(head[at])) | int(uchar(head[at + 1])) << 8; };
-    return QSize(word(6), word(8));
 }
 
 } // namespace
@@ -69,7 +55,7 @@ QImage DecodeThumbnail(const QString &path, const QSize &box)
         // own loaders. A GIF's first frame is composed on its whole screen,
         // which a tiny file can declare giant.
         if (picture.isNull()) {
-            if (const QSize screen = gifScreenSize(path); screen.isValid())
+            if (const QSize screen = GifFileScreen(path); screen.isValid())
                 CheckPicturePixels(screen);
             LoadPictureFile(path, picture, QImage::Format_BGR888, false);
         }

@@ -2,6 +2,7 @@
 
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
+#include "platform/Application.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -30,6 +31,14 @@ AnsweringDialogs &InstallAnsweringDialogs()
     AnsweringDialogs &answers = *dialogs;
     InstallDialogService(std::move(dialogs));
     return answers;
+}
+
+int RunSlideshowBenchmarks(int &argc, char **argv, AnsweringDialogs *&answers)
+{
+    PreferOffscreenPlatform();
+    QxApplication app(argc, argv);
+    answers = &InstallAnsweringDialogs();
+    return RunBenchmarks(argc, argv);
 }
 
 // Photographs compress less than flat colours: a gradient with noise.
@@ -129,4 +138,12 @@ ChildProcessRun WholeProgramRunner::Run(const QString &output, const QStringList
         command, {QStringLiteral("QT_QPA_PLATFORM=offscreen"), QStringLiteral("XDG_RUNTIME_DIR=") + runtimeFolder_});
     run.ok = run.ok && QFile::exists(output);
     return run;
+}
+
+bool WholeProgramRunner::Install(benchmark::State &state, const QString &output, const QStringList &jobArguments) const
+{
+    if (Run(output, jobArguments).ok)
+        return true;
+    state.SkipWithError("the whole program's conversion failed");
+    return false;
 }

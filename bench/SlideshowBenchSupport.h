@@ -33,6 +33,11 @@ public:
 // Installs the answering dialogs as the program's dialog service.
 AnsweringDialogs &InstallAnsweringDialogs();
 
+// A slideshow benchmark program's main: the application, offscreen unless a
+// platform is chosen, with the answering dialogs installed (`answers` points
+// at them), then the benchmarks.
+int RunSlideshowBenchmarks(int &argc, char **argv, AnsweringDialogs *&answers);
+
 // `count` photograph-like 1600x1200 JPEG pictures in `folder` (p01.jpg, ...).
 QStringList MakePhotoPictures(const QString &folder, int count);
 
@@ -71,6 +76,9 @@ public:
     // Runs one job into `output` with the driver's job arguments (pictures,
     // "--sound", "--size", "--effects", ...); ok only when the video was made.
     ChildProcessRun Run(const QString &output, const QStringList &jobArguments) const;
+    // The first run, which installs the engine: false, with the benchmark
+    // skipped, when it did not make the video.
+    bool Install(benchmark::State &state, const QString &output, const QStringList &jobArguments) const;
 
 private:
     QString programFolder_, engineFolder_, runtimeFolder_;

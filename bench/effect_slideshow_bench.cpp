@@ -22,7 +22,6 @@
 #include "SlideshowBenchSupport.h"
 #include "app/MainWindow.h"
 #include "common/Random.h"
-#include "platform/Application.h"
 #include "platform/Folders.h"
 #include "tests/support/ImageDiff.h"
 
@@ -106,9 +105,7 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
     SlideshowBenchInputs inputs;
     if (!inputs.Prepare(state, PictureCount, SoundSeconds))
         return;
-    const QTemporaryDir &dir = inputs.dir;
-    const QStringList &pictures = inputs.pictures;
-    const QString &sound = inputs.sound;
+    const auto &[dir, pictures, sound] = inputs;
 
     TForm1 form;
     OpenSlideshowForm(form, pictures, sound);
@@ -121,10 +118,8 @@ void BM_EffectSlideshowAgainstXfade(benchmark::State &state)
                                                  "--seed", QString::number(ClipSeed), "--sound", sound} +
                                      pictures;
     const WholeProgramRunner wholeProgram(dir.filePath("whole"));
-    if (!wholeProgram.Run(dir.filePath("process.mp4"), jobArguments).ok) {
-        state.SkipWithError("the whole program's conversion failed");
+    if (!wholeProgram.Install(state, dir.filePath("process.mp4"), jobArguments))
         return;
-    }
 
     double firstSeconds = 0, cachedSeconds = 0, toolSeconds = 0;
     double processFirstSeconds = 0, processCachedSeconds = 0;
@@ -194,8 +189,5 @@ BENCHMARK(BM_EffectSlideshowAgainstXfade)->Iterations(2)->Unit(benchmark::kMilli
 
 int main(int argc, char **argv)
 {
-    PreferOffscreenPlatform();
-    QxApplication app(argc, argv);
-    answers = &InstallAnsweringDialogs();
-    return RunBenchmarks(argc, argv);
+    return RunSlideshowBenchmarks(argc, argv, answers);
 }

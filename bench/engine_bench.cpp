@@ -21,60 +21,79 @@ void install()
     InstallEngineLibraries(nullptr, folder);
 }
 
+// An empty engine folder of one benchmark's own, set back when it ends.
+// Not ready (the benchmark is skipped) when the program carries no engine.
+class BenchEngineFolder {
+public:
+    explicit BenchEngineFolder(benchmark::State &state)
+    {
+        ready = !EmbeddedEngineLibraries().empty();
+        if (!ready) {
+            state.SkipWithError("no engine libraries embedded");
+            return;
+        }
+        SetEngineFolderOverride(path() + "/");
+    }
+    ~BenchEngineFolder() { SetEngineFolderOverride(QString()); }
+    BenchEngineFolder(const BenchEngineFolder &) = delete;
+    BenchEngineFolder &operator=(const BenchEngineFolder &) = delete;
+
+    QString path() const { return temp_.path() + "/engine"; }
+    QFileInfoList files(const QStringList &patterns = {}) const
+    {
+        return QDir(path()).entryInfoList(patterns, QDir::Files);
+    }
+
+    bool ready = false;
+
+private:
+    QTemporaryDir temp_;
+};
+
+qint64 totalBytes(const QFileInfoList &files)
+{
+    qint64 bytes = 0;
+    for (const QFileInfo &file : files)
+        bytes += file.size();
+    return bytes;
+}
+
 void BM_FirstInstall(benchmark::State &state)
 {
-    if (EmbeddedEngineLibraries().empty()) {
-        state.SkipWithError("no engine libraries embedded");
+    BenchEngineFolder engine(state);
+    if (!engine.ready)
         return;
-    }
-    QTemporaryDir temp;
-    SetEngineFolderOverride(temp.path() + "/engine/");
     for (auto _ : state) {
         state.PauseTiming();
-        QDir(temp.path() + "/engine").removeRecursively();
+        QDir(engine.path()).removeRecursively();
         state.ResumeTiming();
         install();
     }
-    qint64 bytes = 0;
-    for (const QFileInfo &file : QDir(temp.path() + "/engine").entryInfoList(QDir::Files))
-        bytes += file.size();
-    state.SetBytesProcessed(state.iterations() * bytes);
-    SetEngineFolderOverride(QString());
+    state.SetBytesProcessed(state.iterations() * totalBytes(engine.files()));
 }
 
 void BM_SecondStart(benchmark::State &state)
 {
-    if (EmbeddedEngineLibraries().empty()) {
-        state.SkipWithError("no engine libraries embedded");
+    BenchEngineFolder engine(state);
+    if (!engine.ready)
         return;
-    }
-    QTemporaryDir temp;
-    SetEngineFolderOverride(temp.path() + "/engine/");
     install();
     for (auto _ : state)
         install();
-    SetEngineFolderOverride(QString());
 }
 
 // The checksum of every installed library, as a later start computes it.
 void BM_ChecksumAll(benchmark::State &state)
 {
-    if (EmbeddedEngineLibraries().empty()) {
-        state.SkipWithError("no engine libraries embedded");
+    BenchEngineFolder engine(state);
+    if (!engine.ready)
         return;
-    }
-    QTemporaryDir temp;
-    SetEngineFolderOverride(temp.path() + "/engine/");
     install();
-    const QFileInfoList files = QDir(temp.path() + "/engine").entryInfoList({"*.so*"}, QDir::Files);
-    qint64 bytes = 0;
-    for (const QFileInfo &file : files)
-        bytes += file.size();
+    const QFileInfoList files = engine.files({"*.so*"});
     for (auto _ : state)
         for (const QFileInfo &file : files)
             benchmark::DoNotOptimize(FileChecksumText(file.filePath()));
-    state.SetBytesProcessed(state.iterations() * bytes);
-    SetEngineFolderOverride(QString());
+    state.SetBytesProcessed(state.iterations() * totalBytes(files));
 }
 
 } // namespace

@@ -20,7 +20,6 @@
 #include "BenchSupport.h"
 #include "SlideshowBenchSupport.h"
 #include "app/MainWindow.h"
-#include "platform/Application.h"
 #include "platform/Folders.h"
 
 #include <QCheckBox>
@@ -74,9 +73,7 @@ void BM_SlideshowAgainstTool(benchmark::State &state)
     SlideshowBenchInputs inputs;
     if (!inputs.Prepare(state, PictureCount, SoundSeconds))
         return;
-    const QTemporaryDir &dir = inputs.dir;
-    const QStringList &pictures = inputs.pictures;
-    const QString &sound = inputs.sound;
+    const auto &[dir, pictures, sound] = inputs;
     // The tool's input: every slot of the program (the pictures, then the
     // first again for the slot that ends the stream), 2 s each.
     const QString list = dir.filePath("list.txt");
@@ -96,10 +93,8 @@ void BM_SlideshowAgainstTool(benchmark::State &state)
                                     dir.filePath("tool.mp4")};
     const QStringList jobArguments = QStringList{"--size", "1280x720", "--delay", "2000", "--sound", sound} + pictures;
     const WholeProgramRunner wholeProgram(dir.filePath("whole"));
-    if (!wholeProgram.Run(dir.filePath("process.mp4"), jobArguments).ok) {
-        state.SkipWithError("the whole program's conversion failed");
+    if (!wholeProgram.Install(state, dir.filePath("process.mp4"), jobArguments))
         return;
-    }
 
     TForm1 form;
     OpenSlideshowForm(form, pictures, sound);
@@ -144,10 +139,8 @@ void BM_OnePictureJob(benchmark::State &state)
                                     "-qscale:v", "4", dir.filePath("tool.mp4")};
     const QStringList jobArguments{"--size", "64x64", "--delay", "2000", picture};
     const WholeProgramRunner wholeProgram(dir.filePath("whole"));
-    if (!wholeProgram.Run(dir.filePath("process.mp4"), jobArguments).ok) {
-        state.SkipWithError("the whole program's conversion failed");
+    if (!wholeProgram.Install(state, dir.filePath("process.mp4"), jobArguments))
         return;
-    }
 
     TForm1 form;
     OpenSlideshowForm(form, {picture}, {});
@@ -178,8 +171,5 @@ BENCHMARK(BM_OnePictureJob)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    PreferOffscreenPlatform();
-    QxApplication app(argc, argv);
-    answers = &InstallAnsweringDialogs();
-    return RunBenchmarks(argc, argv);
+    return RunSlideshowBenchmarks(argc, argv, answers);
 }

@@ -217,6 +217,26 @@ QList<QWidget *> childWidgets(QWidget *parent)
     return parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
 }
 
+// Walks the widgets below `parent` as they are stored: a child window (it
+// keeps a section of its own) goes to `onWindow`, every other widget with a
+// value to store to `onItem`, and containers and sizing panels are walked into.
+template <class OnWindow, class OnItem>
+void walkStored(QWidget *parent, int skipTag, const OnWindow &onWindow, const OnItem &onItem)
+{
+    for (QWidget *widget : childWidgets(parent)) {
+        const Kind kind = kindOf(widget);
+        if (kind == Kind::Window) {
+            onWindow(widget);
+            continue;
+        }
+        if (kind != Kind::Container && kind != Kind::Opaque && storableName(widget->objectName())
+            && tagOf(widget) != skipTag)
+            onItem(widget, kind, widget->objectName());
+        if (kind == Kind::Container || kind == Kind::SizingPanel)
+            walkStored(widget, skipTag, onWindow, onItem);
+    }
+}
+
 // ---- loading ----
 
 class Loader {
@@ -226,25 +246,12 @@ public:
 
     void walk(QWidget *parent)
     {
-        for (QWidget *child : childWidgets(parent))
-            visit(child);
+        walkStored(parent, skipTag_, [&](QWidget *window) { LoadFormState(window, path_, skipTag_); },
+                   [&](QWidget *widget, Kind kind, const QString &name) { load(widget, kind, name); });
     }
 
 private:
-    void visit(QWidget *widget)
-    {
-        const Kind kind = kindOf(widget);
-        if (kind == Kind::Window) {
-            LoadFormState(widget, path_, skipTag_);
-            return;
-        }
-        if (kind != Kind::Container && kind != Kind::Opaque && storableName(widget->objectName())
-            && tagOf(widget) != skipTag_)
-            load(widget, kind, widget->objectName());
-        if (kind == Kind::Container || kind == Kind::SizingPanel)
-            walk(widget);
-    }
-
+    // The value of one widget; the cases mirror Saver::save, one read for each write.
     void load(QWidget *widget, Kind kind, const QString &name)
     {
         const QSignalBlocker blocker(widget);
@@ -352,27 +359,18 @@ public:
 
     void walk(QWidget *parent)
     {
-        for (QWidget *child : childWidgets(parent))
-            visit(child);
+        walkStored(parent, skipTag_, [&](QWidget *window) { saveWindow(window); },
+                   [&](QWidget *widget, Kind kind, const QString &name) { save(widget, kind, name); });
     }
 
 private:
-    void visit(QWidget *widget)
+    void saveWindow(QWidget *window)
     {
-        const Kind kind = kindOf(widget);
-        if (kind == Kind::Window) {
-            // One engine object per file at a time: write this one out first.
-            ini_->UpdateFile();
-            ini_.reset();
-            SaveFormState(widget, path_, skipTag_);
-            ini_ = openStore(path_);
-            return;
-        }
-        if (kind != Kind::Container && kind != Kind::Opaque && storableName(widget->objectName())
-            && tagOf(widget) != skipTag_)
-            save(widget, kind, widget->objectName());
-        if (kind == Kind::Container || kind == Kind::SizingPanel)
-            walk(widget);
+        // One engine object per file at a time: write this one out first.
+        ini_->UpdateFile();
+        ini_.reset();
+        SaveFormState(window, path_, skipTag_);
+        ini_ = openStore(path_);
     }
 
     void save(QWidget *widget, Kind kind, const QString &name)

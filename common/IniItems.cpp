@@ -280,21 +280,28 @@ TSectionItem *TIniItems::FindSection(std::string_view name, bool create)
     return found;
 }
 
+template <class Visit>
+int TIniItems::findSectionKey(TSectionItem *section, const Visit &visit)
+{
+    for (int i = section->Start; i < Count(); ++i) {
+        const TIniItem &line = lines_[static_cast<std::size_t>(i)];
+        if (line.Kind == IniLineKind::Unparsed)
+            parseLine(i);
+        if (line.Kind == IniLineKind::Section)
+            break;
+        if (line.Kind == IniLineKind::Key && visit(i, line))
+            return i;
+    }
+    return -1;
+}
+
 int TIniItems::FindKeyLinear(TSectionItem *section, std::string_view ident)
 {
     // Stored names never have blanks at their ends (AddKey trims them too).
     ident = TrimIniBytes(ident);
     const std::uint32_t hash = HashName(ident);
-    for (int i = section->Start; i < Count(); ++i) {
-        TIniItem &line = lines_[static_cast<std::size_t>(i)];
-        if (line.Kind == IniLineKind::Unparsed)
-            parseLine(i);
-        if (line.Kind == IniLineKind::Section)
-            break;
-        if (line.Kind == IniLineKind::Key && line.Hash == hash && SameName(line.Text, ident))
-            return i;
-    }
-    return -1;
+    return findSectionKey(section,
+                          [&](int, const TIniItem &line) { return line.Hash == hash && SameName(line.Text, ident); });
 }
 
 int TIniItems::FindKeyIndexed(TSectionItem *section, std::string_view ident)
@@ -302,15 +309,10 @@ int TIniItems::FindKeyIndexed(TSectionItem *section, std::string_view ident)
     ident = TrimIniBytes(ident);
     if (!section->SectionKeyIndex) {
         auto index = std::make_unique<TSectionKeyIndex>();
-        for (int i = section->Start; i < Count(); ++i) {
-            TIniItem &line = lines_[static_cast<std::size_t>(i)];
-            if (line.Kind == IniLineKind::Unparsed)
-                parseLine(i);
-            if (line.Kind == IniLineKind::Section)
-                break;
-            if (line.Kind == IniLineKind::Key)
-                (*index)[line.Hash & 0xFF].push_back(i);
-        }
+        findSectionKey(section, [&](int i, const TIniItem &line) {
+            (*index)[line.Hash & 0xFF].push_back(i);
+            return false;
+        });
         section->SectionKeyIndex = std::move(index);
     }
     const auto &bucket = (*section->SectionKeyIndex)[HashName(ident) & 0xFF];
@@ -397,14 +399,10 @@ bool TIniItems::EraseSection(std::string_view name)
 std::vector<std::string> TIniItems::SectionKeyNames(TSectionItem *section)
 {
     std::vector<std::string> names;
-    for (int i = section->Start; i < Count(); ++i) {
-        parseLine(i);
-        const TIniItem &line = lines_[static_cast<std::size_t>(i)];
-        if (line.Kind == IniLineKind::Section)
-            break;
-        if (line.Kind == IniLineKind::Key)
-            names.push_back(line.Text);
-    }
+    findSectionKey(section, [&](int, const TIniItem &line) {
+        names.push_back(line.Text);
+        return false;
+    });
     return names;
 }
 

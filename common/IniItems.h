@@ -109,6 +109,11 @@ private:
     void insertLine(int position, TIniItem item);
     void growIfFull();
     void parseLine(int index);
+    // Walks the key lines of `section` in file order, parsing each line as it
+    // is reached, until `visit(index, line)` answers true: that index, or -1
+    // at the section's end.
+    template <class Visit>
+    int findSectionKey(TSectionItem *section, const Visit &visit);
     int sectionEnd(const TSectionItem *section) const;
     void registerSection(std::string name, int start);
     void rebuildSections();

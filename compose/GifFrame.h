@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 // Loads frame `index` of a GIF file through the program's GIF codec: the
@@ -10,3 +11,8 @@
 // Raises the codec's error for a file it cannot read and
 // "gif文件中图片序号..." for an index outside the file's frames.
 void LoadGifFrame(const QString &path, QImage &bitmap, int index);
+
+// The logical screen a GIF file's header declares, read without decoding
+// anything (the screen the program's GIF loader composes frames on); invalid
+// when the file does not start as a GIF.
+QSize GifFileScreen(const QString &path);

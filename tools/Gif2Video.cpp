@@ -1,13 +1,12 @@
 #include "tools/Gif2Video.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolEngine.h"
 
 #include "common/EncoderTask.h"
-#include "common/EngineInstaller.h"
 #include "common/UnfinishedFile.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
-#include "platform/TranscoderAccess.h"
 
 #include <QFile>
 
@@ -36,26 +35,20 @@ QSize declaredScreenSize(const QString &path)
 
 Tf_gif2video::~Tf_gif2video()
 {
-    // A task still running would ask a freed form for frames.
-    if (FFEncoder && !FFEncoder->Finished())
-        FFEncoder->Stop(true);
+    StopRunningTask(FFEncoder.get());
 }
 
 void Tf_gif2video::FormCreate()
 {
     FramesSent = 0;
     FrameTime = 0;
-    QString folder;
-    InstallEngineLibraries(&EngineHost, folder);
-    TTranscoderLibrary *library = LoadedTranscoderLibrary();
-    if (!library)
-        throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
-    library->RegisterFrameInputFormat();
-    FIA = library->CreateFrameInputAdapter();
+    TTranscoderLibrary &library = LoadToolEngine(EngineHost);
+    library.RegisterFrameInputFormat();
+    FIA = library.CreateFrameInputAdapter();
     FIA->OnReadFrameCanvas = [this](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
         return FIAReadFrameCanvas(sender, canvas, info);
     };
-    FFEncoder = library->CreateEncoder();
+    FFEncoder = library.CreateEncoder();
 }
 
 int64_t GifAverageFrameTime(const TGifFrameSource &gif)
@@ -87,20 +80,9 @@ void Tf_gif2video::prepareTask(QSize screen)
     if (screen.isEmpty())
         throw QxError(NoPictures);
     // The encoder checks the sizes of its options here, before any frame exists.
-    FFEncoder->ClearTasks();
-    TInputOptions input;
-    ResetInputOptions(input);
-    input.Options = GifToVideoInputOptionText(screen.width(), screen.height());
-    const int task = FFEncoder->AddTask(QString::number(FIA->Id()), input);
-    if (task < 0)
-        throw QxError(QStringLiteral("文件打开错误!") + FFEncoder->LastErrorMessage());
-    TOutputOptions output;
-    ResetOutputOptions(output);
-    output.Options = GifToVideoOutputOptionText(screen.width(), screen.height());
-    if (FFEncoder->SetOutput(task, TargetFile, output) < 0) {
-        FFEncoder->RemoveTask(task);
-        throw QxError(QStringLiteral("不能进行转换!") + FFEncoder->LastErrorMessage());
-    }
+    SetUpToolTask(*FFEncoder, QString::number(FIA->Id()),
+                  GifToVideoInputOptionText(screen.width(), screen.height()), TargetFile,
+                  GifToVideoOutputOptionText(screen.width(), screen.height()));
 }
 
 void Tf_gif2video::btnStartClick()

@@ -1,16 +1,15 @@
 #include "tools/Video2Gif.h"
 
 #include "tools/MediaToolTexts.h"
+#include "tools/ToolEngine.h"
 
 #include "common/EncoderTask.h"
-#include "common/EngineInstaller.h"
 #include "common/MessagePump.h"
 #include "common/StopFlag.h"
 #include "common/UnfinishedFile.h"
 #include "compose/EncoderProbe.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
-#include "platform/TranscoderAccess.h"
 
 #include <QThread>
 
@@ -54,23 +53,17 @@ void CheckGifMemory(double framesPerSecond, int64_t spanSeconds, int width, int 
 
 Tf_video2gif::~Tf_video2gif()
 {
-    // A task still running would hand its frames to a freed form.
-    if (FFEncoder && !FFEncoder->Finished())
-        FFEncoder->Stop(true);
+    StopRunningTask(FFEncoder.get());
 }
 
 void Tf_video2gif::FormCreate()
 {
     Gif = GifSinkFactory()();
-    QString folder;
-    InstallEngineLibraries(&EngineHost, folder);
-    TTranscoderLibrary *library = LoadedTranscoderLibrary();
-    if (!library)
-        throw QxError(QStringLiteral("ffmpeg初始化失败!\r\n") + EngineHost.LastErrorMessage());
-    library->RegisterFrameOutputFormat();
-    FOA = library->CreateFrameOutputAdapter();
+    TTranscoderLibrary &library = LoadToolEngine(EngineHost);
+    library.RegisterFrameOutputFormat();
+    FOA = library.CreateFrameOutputAdapter();
     FOA->OnWriteFrame = [this](TFrameOutputAdapter *sender, POutputFrameInfo info) { FOAWriteFrame(sender, info); };
-    FFEncoder = library->CreateEncoder();
+    FFEncoder = library.CreateEncoder();
 }
 
 void Tf_video2gif::btnStartClick()
@@ -92,20 +85,8 @@ void Tf_video2gif::btnStartClick()
         throw QxError(QStringLiteral("不能确定视频的帧率,请指定每秒帧数!"));
     CheckGifMemory(FramesPerSecond, EndSeconds - StartSeconds, info.Width, info.Height);
 
-    FFEncoder->ClearTasks();
-    TInputOptions input;
-    ResetInputOptions(input);
-    input.Options = VideoToGifInputOptionText(StartSeconds, EndSeconds);
-    const int task = FFEncoder->AddTask(SourceFile, input);
-    if (task < 0)
-        throw QxError(QStringLiteral("文件打开错误!") + FFEncoder->LastErrorMessage());
-    TOutputOptions output;
-    ResetOutputOptions(output);
-    output.Options = VideoToGifOutputOptionText(FramesPerSecond);
-    if (FFEncoder->SetOutput(task, QString::number(FOA->Id()), output) < 0) {
-        FFEncoder->RemoveTask(task);
-        throw QxError(QStringLiteral("不能进行转换!") + FFEncoder->LastErrorMessage());
-    }
+    SetUpToolTask(*FFEncoder, SourceFile, VideoToGifInputOptionText(StartSeconds, EndSeconds),
+                  QString::number(FOA->Id()), VideoToGifOutputOptionText(FramesPerSecond));
 
     bool failed = false;
     QString failure;

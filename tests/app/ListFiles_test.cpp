@@ -1,6 +1,7 @@
 #include "app/ListFiles.h"
 
 #include "platform/Error.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -9,22 +10,13 @@
 
 #include <gtest/gtest.h>
 
-
-namespace {
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-} // namespace
-
 TEST(ListFiles, RoundTripKeepsOrderAndMissingFiles)
 {
     TempDir dir;
     const QStringList items = {QStringLiteral("/照片/b 2.jpg"), QStringLiteral("/gone/never-existed.png"),
                                QStringLiteral("/a/a.jpg"), QStringLiteral("/照片/b 2.jpg")};
     SaveListFile(dir.file("imagelist.txt"), items);
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")),
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")),
               QStringLiteral("/照片/b 2.jpg\n/gone/never-existed.png\n/a/a.jpg\n/照片/b 2.jpg\n").toUtf8());
     EXPECT_EQ(LoadListFile(dir.file("imagelist.txt")), items);
 }
@@ -58,7 +50,7 @@ TEST(ListFiles, EmptyListWritesAnEmptyFile)
     TempDir dir;
     dir.write("soundlist.txt", "/old.mp3\n");
     SaveListFile(dir.file("soundlist.txt"), {});
-    EXPECT_TRUE(readAll(dir.file("soundlist.txt")).isEmpty());
+    EXPECT_TRUE(FileBytes(dir.file("soundlist.txt")).isEmpty());
 }
 
 TEST(ListFiles, AFailedWriteRaisesAndLeavesNoFile)

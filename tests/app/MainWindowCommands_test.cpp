@@ -8,6 +8,7 @@
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
@@ -36,14 +37,6 @@
 
 namespace {
 
-QStringList listItems(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
 QByteArray png(int w, int h, const QColor &color)
 {
     QImage image(w, h, QImage::Format_RGB32);
@@ -68,8 +61,7 @@ protected:
     {
         SetProgramFolderOverride(dir.path());
         StopRequested = false;
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
+        form = NewMainWindow();
         form->ProbeMedia = [this](const QString &path, TMultiMediaInfo &info) {
             probed << path;
             if (!durations.contains(path))
@@ -127,7 +119,7 @@ TEST_F(MainWindowCommandsTest, AddDeleteMoveAndClearOnEitherPage)
         TestDialogs().openAnswers = {{b, a}};
         form->TotalSoundDuration = 7;
         form->btn_add->click();
-        EXPECT_EQ(listItems(list), QStringList({b, a}));
+        EXPECT_EQ(ListItems(list), QStringList({b, a}));
         EXPECT_EQ(panel->text(), QString::fromUtf8(c.countText));
         ASSERT_EQ(TestDialogs().fileRequests.size(), 1u);
         EXPECT_EQ(TestDialogs().fileRequests[0].filter,
@@ -140,19 +132,19 @@ TEST_F(MainWindowCommandsTest, AddDeleteMoveAndClearOnEitherPage)
         for (QToolButton *button : {form->b_del, form->btn5, form->btn6})
             button->click();
         EXPECT_EQ(TestDialogs().messages, QStringList(3, QString::fromUtf8(c.nothingChosen)));
-        EXPECT_EQ(listItems(list), QStringList({b, a}));
+        EXPECT_EQ(ListItems(list), QStringList({b, a}));
 
         list->item(1)->setSelected(true);
         form->btn6->click(); // the last stays last
-        EXPECT_EQ(listItems(list), QStringList({b, a}));
+        EXPECT_EQ(ListItems(list), QStringList({b, a}));
         form->btn5->click();
-        EXPECT_EQ(listItems(list), QStringList({a, b}));
+        EXPECT_EQ(ListItems(list), QStringList({a, b}));
         form->btn5->click(); // the first stays first
-        EXPECT_EQ(listItems(list), QStringList({a, b}));
+        EXPECT_EQ(ListItems(list), QStringList({a, b}));
 
         form->TotalSoundDuration = 7;
         form->b_del->click();
-        EXPECT_EQ(listItems(list), QStringList({b}));
+        EXPECT_EQ(ListItems(list), QStringList({b}));
         EXPECT_EQ(form->TotalSoundDuration, c.page == 0 ? 7 : 0);
 
         form->TotalSoundDuration = 7;
@@ -171,7 +163,7 @@ TEST_F(MainWindowCommandsTest, ListCommandsDoNothingOnTheToolsPage)
     TestDialogs().folderAnswers = {dir.path()};
     for (QToolButton *button : {form->btn_add, form->b_del, form->btn5, form->btn6, form->btn1, form->btn8})
         button->click();
-    EXPECT_EQ(listItems(form->BitmapListBox), QStringList({"/x/a"}));
+    EXPECT_EQ(ListItems(form->BitmapListBox), QStringList({"/x/a"}));
     EXPECT_TRUE(TestDialogs().messages.isEmpty());
     EXPECT_TRUE(TestDialogs().fileRequests.empty());
     EXPECT_TRUE(TestDialogs().folderRequests.empty());
@@ -208,7 +200,7 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
 
     EXPECT_EQ(TestDialogs().folderRequests.at(0),
               std::make_pair(QStringLiteral("请选择图片所在路径"), dir.path() + "before/"));
-    EXPECT_EQ(listItems(form->BitmapListBox),
+    EXPECT_EQ(ListItems(form->BitmapListBox),
               QStringList({kept, root + "a.PNG", root + "b.jpg", root + "sub/c.jpeg"}));
     EXPECT_EQ(form->Panel4->text(), QStringLiteral("共4张图片"));
     EXPECT_EQ(form->Panel1->text(), QStringLiteral("加载完毕!"));
@@ -225,7 +217,7 @@ TEST_F(MainWindowCommandsTest, AddFromAFolderAppendsMatchingFilesInSortedOrder)
     TestDialogs().folderAnswers = {dir.path() + "music"};
     form->btn8->click();
     EXPECT_EQ(TestDialogs().folderRequests.at(1), std::make_pair(QStringLiteral("请选择声音文件所在路径"), QString()));
-    EXPECT_EQ(listItems(form->lb_sound), QStringList({dir.path() + "music/1.wav", dir.path() + "music/2.mp3"}));
+    EXPECT_EQ(ListItems(form->lb_sound), QStringList({dir.path() + "music/1.wav", dir.path() + "music/2.mp3"}));
     EXPECT_EQ(form->Panel5->text(), QStringLiteral("共2个声音文件"));
     EXPECT_EQ(form->TotalSoundDuration, 0);
     EXPECT_EQ(form->btn8->toolTip(), root);
@@ -276,7 +268,7 @@ TEST_F(MainWindowCommandsTest, PictureMenuSetsFirstSelectsAllAndRotates)
 
     form->BitmapListBox->setCurrentRow(2); // selects b, the focused item
     first->trigger();
-    EXPECT_EQ(listItems(form->BitmapListBox), QStringList({b, "/x/1", a}));
+    EXPECT_EQ(ListItems(form->BitmapListBox), QStringList({b, "/x/1", a}));
     EXPECT_EQ(form->BitmapListBox->currentRow(), 0);
 
     menuAction(form->pm2, "N16")->trigger();

@@ -7,7 +7,9 @@
 #include "platform/ButtonEdit.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -37,20 +39,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-QStringList listItems(const QListWidget *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items << list->item(i)->text();
-    return items;
-}
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The caption the user sees for a control: its own text, or its label's.
 QString captionOf(const QWidget *form, const QWidget *control)
 {
@@ -174,19 +162,7 @@ protected:
     }
     void TearDown() override { SetProgramFolderOverride({}); }
 
-    // A window after its first show and its start-up step, as at program start.
-    std::unique_ptr<TForm1> start()
-    {
-        auto form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        try {
-            form->Timer1Timer();
-        } catch (const QxError &e) {
-            startError = e.message(); // the first preview's error
-        }
-        return form;
-    }
+    std::unique_ptr<TForm1> start() { return StartMainWindow(&startError); }
 
     TempDir dir;
     QString startError;
@@ -301,8 +277,8 @@ TEST_F(MainWindowTest, FirstShowSetsCaptionPagesAndLoadsTheLists)
     EXPECT_EQ(form.PageControl1->currentIndex(), 0);
     EXPECT_FALSE(form.Panel1->text().isEmpty());
     EXPECT_EQ(form.WorkFolder, dir.path() + "temp/");
-    EXPECT_EQ(listItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
-    EXPECT_EQ(listItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
+    EXPECT_EQ(ListItems(form.BitmapListBox), QStringList({"/p/3.jpg", "/p/1.jpg", "/missing/2.png"}));
+    EXPECT_EQ(ListItems(form.lb_sound), QStringList({"/s/b.mp3", "/s/a.wav"}));
     EXPECT_TRUE(form.Timer1->isActive());
     // The start-up's preview cannot load the first picture: its message ends
     // the start-up step once the state is restored.
@@ -328,11 +304,11 @@ TEST_F(MainWindowTest, ListsSurviveARestartInOrder)
         form->lb_sound->addItems(sounds);
         form->close();
     }
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), (pictures.join('\n') + '\n').toUtf8());
     auto again = start();
     EXPECT_EQ(startError, QStringLiteral("文件不存在!/照片/z.jpg"));
-    EXPECT_EQ(listItems(again->BitmapListBox), pictures);
-    EXPECT_EQ(listItems(again->lb_sound), sounds);
+    EXPECT_EQ(ListItems(again->BitmapListBox), pictures);
+    EXPECT_EQ(ListItems(again->lb_sound), sounds);
 }
 
 TEST_F(MainWindowTest, StartUpWidensTheWindowWhereTheScreenAllows)
@@ -370,8 +346,8 @@ TEST_F(MainWindowTest, EngineFailureStopsTheStartUpAndKeepsTheSavedState)
     EXPECT_EQ(form.width(), 700); // not widened either
     form.BitmapListBox->addItem("/p/kept.jpg");
     form.close();
-    EXPECT_TRUE(readAll(dir.file("QxPhotoreel.ini")).contains("width=1234"));
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/kept.jpg\n"));
+    EXPECT_TRUE(FileBytes(dir.file("QxPhotoreel.ini")).contains("width=1234"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/kept.jpg\n"));
 }
 
 TEST_F(MainWindowTest, CloseDuringARunWaitsForItsEnd)
@@ -392,7 +368,7 @@ TEST_F(MainWindowTest, CloseDuringARunWaitsForItsEnd)
     QCoreApplication::processEvents();
     EXPECT_FALSE(form->isVisible());
     EXPECT_TRUE(form->FrameBitmap.isNull());
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
 }
 
 TEST_F(MainWindowTest, ExitButtonClosesAndSaves)
@@ -401,7 +377,7 @@ TEST_F(MainWindowTest, ExitButtonClosesAndSaves)
     form->lb_sound->addItem("/s/x.mp3");
     form->SpeedButton8->click();
     EXPECT_FALSE(form->isVisible());
-    EXPECT_EQ(readAll(dir.file("soundlist.txt")), QByteArray("/s/x.mp3\n"));
+    EXPECT_EQ(FileBytes(dir.file("soundlist.txt")), QByteArray("/s/x.mp3\n"));
 }
 
 TEST_F(MainWindowTest, HeaderButtonsKeepTheirDistanceFromTheRightEnd)
@@ -680,7 +656,7 @@ TEST_F(MainWindowTest, PastedLineBreaksStayOutOfTheFieldsSoEverythingIsSaved)
         form->close();
         EXPECT_EQ(TestDialogs().messages, QStringList());
     }
-    EXPECT_EQ(readAll(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
+    EXPECT_EQ(FileBytes(dir.file("imagelist.txt")), QByteArray("/p/a.jpg\n"));
     auto again = start();
     EXPECT_EQ(again->e_text->text(), QStringLiteral("第一行 第二行"));
     EXPECT_EQ(again->e_image->text(), QStringLiteral("/水印/w.png"));

@@ -8,6 +8,7 @@
 #include "platform/Error.h"
 #include "platform/Folders.h"
 #include "support/Fifo.h"
+#include "support/MainWindowTest.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
@@ -50,8 +51,7 @@ protected:
     {
         SetProgramFolderOverride(dir.path());
         StopRequested = false;
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
+        form = NewMainWindow();
         form->ck_size->setChecked(false);
         form->show();
         form->Timer1Timer();

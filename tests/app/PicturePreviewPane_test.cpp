@@ -7,27 +7,16 @@
 #include "platform/Folders.h"
 #include "support/GiantGif.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 #include "support/WaitFor.h"
 
 #include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-bool convert(const QStringList &arguments)
-{
-    const QString program = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (program.isEmpty())
-        return false;
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
 
 QRgb centre(const QImage &image) { return image.pixel(image.width() / 2, image.height() / 2); }
 
@@ -37,7 +26,7 @@ TEST(PicturePreviewPane, AnimatesAGifAndShowsOtherPicturesFitted)
 {
     TempDir dir;
     const QString gif = dir.file("anim.gif"), png = dir.file("wide.png");
-    if (!convert({"-delay", "2", "-size", "30x20", "xc:red", "xc:lime", "xc:blue", "-loop", "0", gif}))
+    if (!RunConvert({"-delay", "2", "-size", "30x20", "xc:red", "xc:lime", "xc:blue", "-loop", "0", gif}))
         GTEST_SKIP() << "ImageMagick convert is not installed";
     QImage wide(400, 100, QImage::Format_RGB32);
     wide.fill(Qt::darkCyan);

@@ -6,6 +6,7 @@
 #include "compose/TextOverlay.h"
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
+#include "support/SongtiFont.h"
 #include "support/TempDir.h"
 
 #include <QBuffer>
@@ -54,14 +55,6 @@ QImage watermarkPicture()
     return image;
 }
 
-OverlayFont font(int pixels, const QColor &color, bool bold = false)
-{
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return {f, color};
-}
-
 class PreviewComposerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,12 +75,12 @@ protected:
         s.watermarkPercent = 150;
         s.watermarkPlace = {opGivenXY, 5, 6};
         s.text = QStringLiteral("水印");
-        s.textFont = font(18, Qt::red, true);
+        s.textFont = SongtiFont(18, Qt::red, true);
         s.textPlace = {opCenter, 10, 10};
         s.lyricSample = QStringLiteral("歌词字体");
-        s.lyricFont = font(12, QColor(200, 200, 0));
+        s.lyricFont = SongtiFont(12, QColor(200, 200, 0));
         s.lyricPlace = {opBottomLeft, 10, 10};
-        s.timeFont = font(10, Qt::magenta);
+        s.timeFont = SongtiFont(10, Qt::magenta);
         s.timePlace = {opTopRight, 10, 10};
     }
 

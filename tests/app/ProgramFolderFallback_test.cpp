@@ -8,6 +8,7 @@
 #include "common/StopFlag.h"
 #include "platform/Error.h"
 #include "platform/Folders.h"
+#include "support/MainWindowTest.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -35,31 +36,10 @@ protected:
         SetExecutableFolderOverride({});
     }
 
-    std::unique_ptr<TForm1> start()
-    {
-        auto form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        try {
-            form->Timer1Timer();
-        } catch (const QxError &) {
-            // the first preview of pictures that are not there
-        }
-        return form;
-    }
-
     TempDir dir;
     QString beside = dir.file("program/");
     QString perUser = dir.file("user/");
 };
-
-QStringList items(const QListWidget *list)
-{
-    QStringList result;
-    for (int i = 0; i < list->count(); ++i)
-        result << list->item(i)->text();
-    return result;
-}
 
 } // namespace
 
@@ -68,9 +48,9 @@ TEST_F(ProgramFolderFallback, TheListsAndSettingsBesideTheExecutableAreShown)
     dir.write("program/imagelist.txt", "/p/1.jpg\n/p/2.jpg\n");
     dir.write("program/soundlist.txt", "/s/a.mp3\n");
     dir.write("program/QxPhotoreel.ini", "[Form1]\r\ne_delay=1234\r\n");
-    auto form = start();
-    EXPECT_EQ(items(form->BitmapListBox), QStringList({"/p/1.jpg", "/p/2.jpg"}));
-    EXPECT_EQ(items(form->lb_sound), QStringList({"/s/a.mp3"}));
+    auto form = StartMainWindow(); // its first preview fails: the pictures are not there
+    EXPECT_EQ(ListItems(form->BitmapListBox), QStringList({"/p/1.jpg", "/p/2.jpg"}));
+    EXPECT_EQ(ListItems(form->lb_sound), QStringList({"/s/a.mp3"}));
     EXPECT_EQ(form->e_delay->value(), 1234);
     form->close();
     form.reset();
@@ -85,7 +65,7 @@ TEST_F(ProgramFolderFallback, ThePerUserFilesWinOnceTheyExist)
 {
     dir.write("program/imagelist.txt", "/old/1.jpg\n");
     dir.write("user/imagelist.txt", "/new/1.jpg\n");
-    auto form = start();
-    EXPECT_EQ(items(form->BitmapListBox), QStringList({"/new/1.jpg"}));
+    auto form = StartMainWindow(); // its first preview fails: the pictures are not there
+    EXPECT_EQ(ListItems(form->BitmapListBox), QStringList({"/new/1.jpg"}));
     EXPECT_EQ(ProgramFileToRead("soundlist.txt"), perUser + "soundlist.txt"); // neither: the own folder
 }

@@ -9,6 +9,7 @@
 #include "platform/Folders.h"
 #include "support/ErrorOf.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -29,12 +30,6 @@
 #include <vector>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // A picture whose top row is black, so its orientation can be told.
 QImage marked(int w, int h)
@@ -284,7 +279,7 @@ TEST_F(ThumbnailsWindowTest, CommandsWithoutSelectionSaySoAndChangeNothing)
     picture("b.png");
     open({"a.jpg", "b.png"});
     select(-1);
-    const QByteArray before = readAll(dir.file("a.jpg"));
+    const QByteArray before = FileBytes(dir.file("a.jpg"));
     TestDialogs().questionAnswers = {true};
     const std::vector<QAction *> actions = {thumbs->N1, thumbs->N5,    thumbs->N4,  thumbs->N11, thumbs->N901,
                                             thumbs->N902, thumbs->N1801, thumbs->ge1, thumbs->N6};
@@ -295,7 +290,7 @@ TEST_F(ThumbnailsWindowTest, CommandsWithoutSelectionSaySoAndChangeNothing)
     EXPECT_EQ(TestDialogs().messages, QStringList(int(actions.size()) + 3, QStringLiteral("请选择图片")));
     EXPECT_TRUE(TestDialogs().questions.isEmpty());
     expectSlots({{"a.jpg", "1", "a.jpg"}, {"b.png", "2", "b.png"}});
-    EXPECT_EQ(readAll(dir.file("a.jpg")), before);
+    EXPECT_EQ(FileBytes(dir.file("a.jpg")), before);
 }
 
 TEST_F(ThumbnailsWindowTest, RemovingTheOnlySlotLeavesNothingSelected)
@@ -414,17 +409,17 @@ TEST_F(ThumbnailsWindowTest, ThumbnailUpdateRebuildsTheExifThumbnail)
     open({"thumb.jpg", "plain.jpg"});
 
     select(1);
-    const QByteArray plainBefore = readAll(without);
+    const QByteArray plainBefore = FileBytes(without);
     thumbs->ge1->trigger();
     EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("图片中没有缩略图")});
-    EXPECT_EQ(readAll(without), plainBefore);
+    EXPECT_EQ(FileBytes(without), plainBefore);
     expectSlots({{"thumb.jpg", "1", "thumb.jpg"}, {"plain.jpg", "2", "plain.jpg"}});
 
     TestDialogs().reset();
     select(0);
     thumbs->ge1->trigger();
     EXPECT_EQ(TestDialogs().messages, QStringList{QStringLiteral("更新成功!")});
-    const ExifMetadata exif = ExifMetadata::fromJpeg(readAll(withThumb));
+    const ExifMetadata exif = ExifMetadata::fromJpeg(FileBytes(withThumb));
     EXPECT_EQ(exif.orientation(), 1);
     EXPECT_EQ(exif.thumbnailImage().size(), QSize(160, 100));
     EXPECT_EQ(exif.dateTime(), QStringLiteral("2020:01:02 03:04:05"));

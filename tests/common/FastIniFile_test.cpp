@@ -1,6 +1,7 @@
 #include "common/FastIniFile.h"
 
 #include "platform/Error.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -12,12 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Makes a modification that touches nothing else, so a save happens.
 void touch(TFastIniFile &ini)
@@ -53,7 +48,7 @@ TEST(FastIniFile, UntouchedLinesComeBackByteForByteAndParsedKeysNormalised)
     QByteArray expected = GoldenText;
     expected.replace("k = v  \r\n", "k=v\r\n");
     expected += "\r\n[zz]\r\n";
-    EXPECT_EQ(readBytes(path), expected);
+    EXPECT_EQ(FileBytesOrMissing(path), expected);
 }
 
 TEST(FastIniFile, NothingChangedWritesNothing)
@@ -86,7 +81,7 @@ TEST(FastIniFile, CommentKeepsItsColumnWhenTheValueChanges)
             EXPECT_TRUE(ini.Modified());
             EXPECT_EQ(ini.ReadString("S", "width", ""), c.value);
         }
-        EXPECT_EQ(readBytes(path), "[S]\r\n" + c.line + "\r\n") << c.value;
+        EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\n" + c.line + "\r\n") << c.value;
     }
 }
 
@@ -101,7 +96,7 @@ TEST(FastIniFile, LongCommentIsCutTo255Characters)
             TFastIniFile ini(path);
             ini.WriteString("S", "k", "2");
         }
-        EXPECT_EQ(readBytes(path), "[S]\r\nk=2 " + comment.left(255).toUtf8() + "\r\n");
+        EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nk=2 " + comment.left(255).toUtf8() + "\r\n");
     }
 }
 
@@ -172,7 +167,7 @@ TEST(FastIniFile, NewSectionGoesAtTheEndAfterOneBlankLine)
             TFastIniFile ini(path);
             ini.WriteString("N", "k", "v");
         }
-        EXPECT_EQ(readBytes(path), c.after) << c.before.constData();
+        EXPECT_EQ(FileBytesOrMissing(path), c.after) << c.before.constData();
     }
 }
 
@@ -186,7 +181,7 @@ TEST(FastIniFile, NewKeyGoesAfterTheLastKeyOrTextLine)
         ini.WriteString("B", "b", "3");
         EXPECT_EQ(ini.ReadString("A", "new", ""), "2");
     }
-    EXPECT_EQ(readBytes(path),
+    EXPECT_EQ(FileBytesOrMissing(path),
               "[A]\r\na=1\r\ntext\r\nnew=2\r\n; about B\r\n\r\n[B]\r\nb=3\r\n; only a comment\r\n");
 }
 
@@ -221,7 +216,7 @@ TEST(FastIniFile, EraseSectionKeepsTheCommentOfTheNextSection)
             EXPECT_EQ(ini.ReadString("B", "b", ""), "2");
             EXPECT_EQ(ini.ReadSections(), QStringList({"B"}));
         }
-        EXPECT_EQ(readBytes(path), c.left + "[B]\r\nb=2\r\n") << c.body.constData();
+        EXPECT_EQ(FileBytesOrMissing(path), c.left + "[B]\r\nb=2\r\n") << c.body.constData();
     }
 }
 
@@ -237,7 +232,7 @@ TEST(FastIniFile, WriteWithEmptyIdent)
     EXPECT_EQ(ini.ReadSections(), QStringList({"T"}));
     ini.WriteString("", "", ""); // saves
     EXPECT_FALSE(ini.Modified());
-    EXPECT_EQ(readBytes(path), "[T]\r\nt=2\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[T]\r\nt=2\r\n");
 }
 
 TEST(FastIniFile, ErasingAMissingSectionStillRewritesTheFile)
@@ -250,7 +245,7 @@ TEST(FastIniFile, ErasingAMissingSectionStillRewritesTheFile)
         EXPECT_TRUE(ini.Modified());
         ini.ReadSections(); // parses every line
     }
-    EXPECT_EQ(readBytes(path), "[S]\r\nk=1\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nk=1\r\n");
 }
 
 TEST(FastIniFile, TextAfterNulIsDroppedAndLineBreakForms)
@@ -266,7 +261,7 @@ TEST(FastIniFile, TextAfterNulIsDroppedAndLineBreakForms)
         touch(ini);
     }
     // CR alone, LF alone and CR LF end lines; LF CR gives an empty line between.
-    EXPECT_EQ(readBytes(path), "[S]\r\nk=1\r\n\r\nx=2\r\n\r\n[zz]\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nk=1\r\n\r\nx=2\r\n\r\n[zz]\r\n");
 }
 
 TEST(FastIniFile, DuplicateSectionsUseTheLastHeader)
@@ -282,7 +277,7 @@ TEST(FastIniFile, DuplicateSectionsUseTheLastHeader)
         // The first [A] is found again once the second is gone.
         EXPECT_EQ(ini.ReadString("A", "k", ""), "1");
     }
-    EXPECT_EQ(readBytes(path), "[A]\r\nk=1\r\n[B]\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[A]\r\nk=1\r\n[B]\r\n");
 }
 
 namespace {
@@ -322,7 +317,7 @@ TEST_P(DuplicateKeys, LookupModeDecidesWhichDuplicateIsFound)
     ini.DeleteKey("A", "k");
     EXPECT_EQ(ini.ReadString("A", "k", ""), indexed ? "new" : "last");
     ini.UpdateFile();
-    const QByteArray saved = readBytes(path);
+    const QByteArray saved = FileBytesOrMissing(path);
     EXPECT_FALSE(saved.contains("k=first"));
     EXPECT_EQ(saved.count("=new"), indexed ? 1 : 0);
 }
@@ -428,7 +423,7 @@ TEST(FastIniFile, FilesThatAreNotUtf8AreReadAsGb18030AndSavedAsUtf8)
         EXPECT_EQ(ini.ReadString(QStringLiteral("字体"), QStringLiteral("名"), ""), QStringLiteral("宋体"));
         touch(ini);
     }
-    EXPECT_EQ(readBytes(path), QStringLiteral("[字体]\r\n名=宋体\r\n\r\n[zz]\r\n").toUtf8());
+    EXPECT_EQ(FileBytesOrMissing(path), QStringLiteral("[字体]\r\n名=宋体\r\n\r\n[zz]\r\n").toUtf8());
 }
 
 TEST(FastIniFile, Utf8BomIsSkipped)
@@ -485,10 +480,10 @@ TEST_P(FailedSave, RaisesAndLeavesTheOldFileIntact)
     QFile::setPermissions(dir.file("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     EXPECT_TRUE(ini.Modified());
-    EXPECT_EQ(readBytes(path), old);
+    EXPECT_EQ(FileBytesOrMissing(path), old);
     EXPECT_EQ(QDir(dir.file("sub")).entryList(QDir::Files), QStringList({"a.ini"}));
     ini.UpdateFile();
-    EXPECT_EQ(readBytes(path), "[S]\r\nk=" + big.toUtf8() + "\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nk=" + big.toUtf8() + "\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, FailedSave,
@@ -538,13 +533,13 @@ TEST(IniFile, SavesAfterEveryWriteAndKeepsValuesExactly)
     const QString path = dir.file("plain.ini");
     TIniFile ini(path);
     ini.WriteString("S", "k", "a;b");
-    EXPECT_EQ(readBytes(path), "[S]\r\nk=a;b\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nk=a;b\r\n");
     ini.WriteString("S", "q", "'x'");
     ini.DeleteKey("S", "k");
-    EXPECT_EQ(readBytes(path), "[S]\r\nq='x'\r\n");
+    EXPECT_EQ(FileBytesOrMissing(path), "[S]\r\nq='x'\r\n");
     EXPECT_EQ(ini.ReadString("S", "q", ""), "'x'");
     ini.EraseSection("S");
-    EXPECT_EQ(readBytes(path), "");
+    EXPECT_EQ(FileBytesOrMissing(path), "");
     EXPECT_FALSE(ini.Modified());
 }
 
@@ -564,6 +559,6 @@ TEST(FastIniFile, OneBadLineKeepsTheOthers)
     }
     TFastIniFile again(path);
     EXPECT_EQ(again.ReadString("Form1", "e_text", ""), QStringLiteral("青禾水印"));
-    EXPECT_EQ(readBytes(path).left(good.size()), good);
+    EXPECT_EQ(FileBytesOrMissing(path).left(good.size()), good);
 }
 

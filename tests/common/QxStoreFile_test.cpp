@@ -1,6 +1,7 @@
 #include "StoredDataMaker.h"
 #include "support/ErrorOf.h"
 #include "support/Fifo.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include "common/FileChecksum.h"
@@ -18,12 +19,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 TQxStoreFile makeStore(const QString &name, const QByteArray &data, const QString &version)
 {
@@ -103,7 +98,7 @@ TEST_F(StoreFolder, WriteOutCreatesFolderWritesFileAndRecordsVersion)
 {
     const TQxStoreFile store = makeStore("libx.so.1", MakeStoredData(file), "12");
     store.WriteOut(target);
-    EXPECT_EQ(readAll(target), file);
+    EXPECT_EQ(FileBytes(target), file);
     EXPECT_EQ(ReadStoreVersion(ini, "libx.so.1"), "00000012");
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
               QStringList({"QxStoreFile.ini", "libx.so.1"}));
@@ -127,7 +122,7 @@ TEST_F(StoreFolder, DamagedDataLeavesTheOldFileAndRecordsNothing)
     damaged.chop(damaged.size() / 2);
     const TQxStoreFile store = makeStore("libx.so.1", damaged, "00000001");
     EXPECT_THROW(store.WriteOut(target), QxError);
-    EXPECT_EQ(readAll(target), "old contents");
+    EXPECT_EQ(FileBytes(target), "old contents");
     EXPECT_FALSE(QFileInfo::exists(ini));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"libx.so.1"}));
 }
@@ -187,7 +182,7 @@ TEST_F(StoreFolder, VersionFileKeepsOtherSections)
     makeStore("a.so", MakeStoredData("aaaa"), "3").WriteOut(folder + "a.so");
     EXPECT_EQ(ReadStoreVersion(ini, "a.so"), "00000003");
     EXPECT_EQ(ReadStoreVersion(ini, "b.so"), "00000002");
-    EXPECT_EQ(readAll(folder + "a.so"), "aaaa");
+    EXPECT_EQ(FileBytes(folder + "a.so"), "aaaa");
 }
 
 // A file-size limit stands in for a full disk. Sizes around the buffer of a
@@ -208,7 +203,7 @@ TEST_F(StoreFolder, AFullDiskRaisesAndKeepsTheOldLibrary)
         const QString error = ErrorOf([&] { store.WriteOut(target); });
         setrlimit(RLIMIT_FSIZE, &saved);
         EXPECT_TRUE(error.startsWith(QStringLiteral("文件保存失败!\r\n") + target)) << size << ": " << error.toStdString();
-        EXPECT_EQ(readAll(target), "old library") << size;
+        EXPECT_EQ(FileBytes(target), "old library") << size;
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), QStringList({"libx.so.1"}))
             << size;
     }
@@ -240,7 +235,7 @@ TEST_F(StoreFolder, ALinkOrPipeInTheVersionFilesPlaceIsReplacedNeverFollowed)
     QDir().mkpath(folder);
     ASSERT_TRUE(QFile::link(text, ini));
     store.WriteOut(target);
-    EXPECT_EQ(readAll(text), QByteArray("[libx.so.1]\r\nver=00000001\r\nuser's own text\r\n"));
+    EXPECT_EQ(FileBytes(text), QByteArray("[libx.so.1]\r\nver=00000001\r\nuser's own text\r\n"));
     EXPECT_FALSE(QFileInfo(ini).isSymLink());
     EXPECT_EQ(ReadStoreVersion(ini, "libx.so.1"), "00000001");
 

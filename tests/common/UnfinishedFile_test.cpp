@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include "common/UnfinishedFile.h"
@@ -12,12 +13,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 void writeBytes(const QString &path, const QByteArray &bytes)
 {
@@ -44,9 +39,9 @@ TEST(UnfinishedFile, AWholeFileReplacesTheTargetAndALinkThereIsReplacedNotWritte
         writeBytes(unfinished, "new clip");
     });
     EXPECT_TRUE(written);
-    EXPECT_EQ(readAll(photo), "the photo");
+    EXPECT_EQ(FileBytesOrMissing(photo), "the photo");
     EXPECT_FALSE(QFileInfo(target).isSymLink());
-    EXPECT_EQ(readAll(target), "new clip");
+    EXPECT_EQ(FileBytesOrMissing(target), "new clip");
     EXPECT_FALSE(QFileInfo::exists(dir.file("link.partial.gif")));
 }
 
@@ -67,8 +62,8 @@ TEST(UnfinishedFile, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsWritten)
             EXPECT_EQ(e.message(), QStringLiteral("输出文件不能是输入文件!\r\n") + target);
         }
         EXPECT_FALSE(called) << target.toStdString();
-        EXPECT_EQ(readAll(input), "input");
-        EXPECT_EQ(readAll(partialInput), "an input under the unfinished name");
+        EXPECT_EQ(FileBytesOrMissing(input), "input");
+        EXPECT_EQ(FileBytesOrMissing(partialInput), "an input under the unfinished name");
     }
 }
 
@@ -95,7 +90,7 @@ TEST(UnfinishedFile, AFailureKeepsTheTargetRemovesTheUnfinishedFileAndNamesTheTa
         } catch (const std::runtime_error &e) {
             EXPECT_STREQ(e.what(), "bad_alloc");
         }
-        EXPECT_EQ(readAll(target), "old lyrics");
+        EXPECT_EQ(FileBytesOrMissing(target), "old lyrics");
         EXPECT_FALSE(QFileInfo::exists(unfinished));
     }
 }
@@ -121,7 +116,7 @@ TEST(UnfinishedFile, AWriteThatLeavesNoFileKeepsTheTarget)
     TempDir dir;
     const QString target = dir.write("out.gif", "old");
     EXPECT_FALSE(WriteThroughUnfinishedFile(target, {}, [](const QString &) {}));
-    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(FileBytesOrMissing(target), "old");
 }
 
 TEST(UnfinishedFile, AFolderInTheTargetsPlaceFailsTheRenameAndRemovesTheUnfinishedFile)

@@ -2,6 +2,7 @@
 
 #include "compose/BitmapBlend.h"
 #include "compose/TextOverlay.h"
+#include "support/SongtiFont.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +30,6 @@ QImage gradientFrame(int w, int h)
     return image;
 }
 
-OverlayFont font(int pixels, const QColor &color, bool bold = false)
-{
-    QFont f(QStringLiteral("宋体"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return {f, color};
-}
-
 } // namespace
 
 TEST(FrameOverlays, LayersAreDrawnInOrderWithTheOverlayRoutines)
@@ -51,8 +44,8 @@ TEST(FrameOverlays, LayersAreDrawnInOrderWithTheOverlayRoutines)
     for (int y = 2; y < 8; ++y)
         for (int x = 2; x < 10; ++x)
             watermark.setPixelColor(x, y, Qt::blue);
-    const OverlayFont textFont = font(14, Qt::red, true);
-    const OverlayFont lyricFont = font(12, Qt::yellow);
+    const OverlayFont textFont = SongtiFont(14, Qt::red, true);
+    const OverlayFont lyricFont = SongtiFont(12, Qt::yellow);
 
     const QList<OverlayLayer> layers = {
         OverlayLayer::Mask(mask),
@@ -95,9 +88,9 @@ TEST(FrameOverlays, EmptyLayersAndNoPositionDrawNothing)
     const QList<OverlayLayer> layers = {
         OverlayLayer::Bitmap(QImage(), {opTopLeft, 0, 0}),
         OverlayLayer::Bitmap(filled(5, 5, Qt::red), {opNone, 0, 0}),
-        OverlayLayer::Text(QString(), font(12, Qt::red), {opCenter, 0, 0}),
-        OverlayLayer::Text(QStringLiteral("x"), font(12, Qt::red), {opNone, 0, 0}),
-        OverlayLayer::RenderedText(QString(), font(12, Qt::red), {opCenter, 0, 0}),
+        OverlayLayer::Text(QString(), SongtiFont(12, Qt::red), {opCenter, 0, 0}),
+        OverlayLayer::Text(QStringLiteral("x"), SongtiFont(12, Qt::red), {opNone, 0, 0}),
+        OverlayLayer::RenderedText(QString(), SongtiFont(12, Qt::red), {opCenter, 0, 0}),
     };
     QImage frame = before;
     ComposeOverlays(frame, layers);

@@ -2,9 +2,8 @@
 
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -14,13 +13,7 @@ namespace {
 QString MakeClip(const TempDir &dir)
 {
     const QString path = dir.file("clip.gif");
-    const QString convert = QStandardPaths::findExecutable("convert");
-    if (convert.isEmpty())
-        return {};
-    QProcess process;
-    process.start(convert, {"-size", "8x6", "xc:red", "xc:lime", "xc:blue", "-delay", "5", path});
-    process.waitForFinished(60000);
-    return process.exitCode() == 0 ? path : QString();
+    return RunConvert({"-size", "8x6", "xc:red", "xc:lime", "xc:blue", "-delay", "5", path}) ? path : QString();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "compose/LrcFinder.h"
 #include "platform/Error.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -9,12 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -45,7 +40,7 @@ TEST(MergeLrcFiles, ShiftsLaterLyricsByEarlierLengthsPlusOneMs)
         const QString target = dir.file("out/merged.lrc");
         QDir().mkpath(dir.file("out"));
         MergeLrcFiles({dir.file("A.mp3"), dir.file("B.wav")}, c.durations, target, c.withoutLyrics);
-        EXPECT_EQ(readAll(target), c.expected) << c.name;
+        EXPECT_EQ(FileBytesOrMissing(target), c.expected) << c.name;
     }
 }
 
@@ -56,7 +51,7 @@ TEST(MergeLrcFiles, OnlyTheMiddleOfThreeSoundsHasLyrics)
     const QString target = dir.file("m.lrc");
     MergeLrcFiles({dir.file("one.mp3"), dir.file(QStringLiteral("二.mp3")), dir.file("three.mp3")},
                   {"1000", "2000", "3000"}, target, SoundsWithoutLyrics::ShowName);
-    EXPECT_EQ(readAll(target),
+    EXPECT_EQ(FileBytesOrMissing(target),
               QStringLiteral("[000:00.00]one\r\n[000:02.50]中间\r\n[000:03.00]three\r\n").toUtf8());
 }
 
@@ -71,7 +66,7 @@ TEST(MergeLrcFiles, MissingOrBadLengthRaisesAndWritesNothing)
     EXPECT_FALSE(QFile::exists(target));
     // The last sound's own length is never needed.
     MergeLrcFiles(sounds, {"0"}, target, SoundsWithoutLyrics::ShowName);
-    EXPECT_EQ(readAll(target), QByteArray("[000:00.00]A\r\n[000:01.00]b\r\n"));
+    EXPECT_EQ(FileBytesOrMissing(target), QByteArray("[000:00.00]A\r\n[000:01.00]b\r\n"));
 }
 
 TEST(FindLrcFileFor, IgnoresAsciiLetterCase)
@@ -96,5 +91,5 @@ TEST(MergeLrcFiles, FindsLyricsOfAnyLetterCase)
     dir.write("b.LRC", "[00:01.00]b");
     const QString target = dir.file("m.lrc");
     MergeLrcFiles({dir.file("A.mp3"), dir.file("B.mp3")}, {"2000"}, target, SoundsWithoutLyrics::Skip);
-    EXPECT_EQ(readAll(target), QByteArray("[000:03.00]b\r\n"));
+    EXPECT_EQ(FileBytesOrMissing(target), QByteArray("[000:03.00]b\r\n"));
 }

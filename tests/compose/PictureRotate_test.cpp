@@ -6,14 +6,14 @@
 #include "platform/ExifJpegFixture.h"
 #include "platform/ExifMetadata.h"
 #include "support/ErrorOf.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -21,22 +21,6 @@
 #include <functional>
 
 namespace {
-
-QByteArray ReadAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool Convert(const QStringList &arguments)
-{
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (convert.isEmpty())
-        return false;
-    QProcess process;
-    process.start(convert, arguments);
-    return process.waitForFinished(60000) && process.exitCode() == 0;
-}
 
 // Every pixel of a different colour, so a pixel map is checked exactly.
 QImage Distinct(int w, int h)
@@ -147,14 +131,14 @@ TEST(RotatePictureFile, OtherAnglesGrowTheCanvasOntoTheBackground)
     square.fill(QColor(0, 0, 200));
     const QString path = dir.file(QStringLiteral("s.png"));
     ASSERT_TRUE(square.save(path));
-    const QByteArray before = ReadAll(path);
+    const QByteArray before = FileBytes(path);
     const QString target = dir.file(QStringLiteral("out/turned.png")); // folder made on the way
     RotatePictureFile(path, true, target, 45, QColor(255, 255, 0));
     const QImage result(target);
     ASSERT_EQ(result.size(), QSize(142, 142));
     EXPECT_EQ(result.pixelColor(0, 0), QColor(255, 255, 0));
     EXPECT_EQ(result.pixelColor(71, 71), QColor(0, 0, 200));
-    EXPECT_EQ(ReadAll(path), before); // another target leaves the source as it was
+    EXPECT_EQ(FileBytes(path), before); // another target leaves the source as it was
 }
 
 TEST(RotatePictureFile, JpegKeepsItsExifWithANewThumbnail)
@@ -171,7 +155,7 @@ TEST(RotatePictureFile, JpegKeepsItsExifWithANewThumbnail)
 
     RotatePictureFile(path, true, QString(), 90, Qt::white);
 
-    const QByteArray bytes = ReadAll(path);
+    const QByteArray bytes = FileBytes(path);
     const QImage result = QImage::fromData(bytes);
     ASSERT_EQ(result.size(), QSize(480, 640));
     // Clockwise: the former left column, bottom to top, is the new top row.
@@ -199,7 +183,7 @@ TEST(RotatePictureFile, WithoutThumbnailRotationTheExifStaysAsItWas)
     TempDir dir;
     const QString path = dir.write(QStringLiteral("photo.jpg"), JpegWithExif(picture, "2018:03:04 05:06:07", 6, picture));
     RotatePictureFile(path, false, QString(), 180, Qt::white);
-    const ExifMetadata exif = ExifMetadata::fromJpeg(ReadAll(path));
+    const ExifMetadata exif = ExifMetadata::fromJpeg(FileBytes(path));
     EXPECT_EQ(exif.orientation(), 6);
     EXPECT_EQ(exif.thumbnailImage().size(), QSize(64, 32));
     EXPECT_EQ(exif.dateTime(), QStringLiteral("2018:03:04 05:06:07"));
@@ -210,7 +194,7 @@ TEST(RotatePictureFile, FailedSavesLeaveTheSourceAlone)
     TempDir dir;
     const QString png = dir.file(QStringLiteral("keep.png"));
     ASSERT_TRUE(Distinct(6, 4).save(png));
-    const QByteArray before = ReadAll(png);
+    const QByteArray before = FileBytes(png);
 
     // The target is a folder: the save fails, nothing is harmed.
     ASSERT_TRUE(QDir().mkpath(dir.file(QStringLiteral("taken.png"))));
@@ -222,7 +206,7 @@ TEST(RotatePictureFile, FailedSavesLeaveTheSourceAlone)
     EXPECT_TRUE(message.startsWith(QStringLiteral("图片保存失败!"))) << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("\r\n") + unknown)) << message.toStdString();
     EXPECT_FALSE(QFile::exists(unknown));
-    EXPECT_EQ(ReadAll(png), before);
+    EXPECT_EQ(FileBytes(png), before);
 }
 
 // A GIF written by the program's codec: a frame of 16 colours at `frame` on
@@ -295,7 +279,7 @@ TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTranspare
             const QString path = dir.write(QStringLiteral("still.gif"), bytes);
 
             RotatePictureFile(path, true, QString(), t.angle, Qt::white);
-            const QImage after = ReadGif(ReadAll(path));
+            const QImage after = ReadGif(FileBytes(path));
             ASSERT_EQ(after.size(), t.sidesSwap ? f.screen.transposed() : f.screen);
             int transparent = 0;
             for (int y = 0; y < after.height(); ++y)
@@ -313,7 +297,7 @@ TEST(RotatePictureFile, AGifTurnedByAnotherAngleIsWrittenThroughTheCodec)
     TempDir dir;
     const QString path = dir.write(QStringLiteral("tilted.gif"), IndexedGif({20, 10}, {0, 0, 20, 10}));
     RotatePictureFile(path, true, QString(), 45, Qt::white);
-    const QImage after = ReadGif(ReadAll(path));
+    const QImage after = ReadGif(FileBytes(path));
     EXPECT_GT(after.width(), 20);
     EXPECT_GT(after.height(), 10);
     EXPECT_EQ(after.pixel(0, 0), qRgb(255, 255, 255)); // a new corner, the background
@@ -324,7 +308,7 @@ TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
     TempDir dir;
     const QString gif = dir.write(QStringLiteral("moving.gif"), IndexedGif({6, 4}, {0, 0, 6, 4}, false, 2));
     const QString tiff = dir.file(QStringLiteral("pages.tif"));
-    const bool madeTiff = Convert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
+    const bool madeTiff = RunConvert({QStringLiteral("-size"), QStringLiteral("8x6"), QStringLiteral("xc:red"),
                                    QStringLiteral("xc:blue"), QStringLiteral("xc:lime"), tiff});
     const struct {
         QString path;
@@ -333,10 +317,10 @@ TEST(RotatePictureFile, FilesOfSeveralImagesAreRefused)
     for (const auto &c : cases) {
         if (c.path == tiff && !madeTiff)
             continue; // ImageMagick convert is not installed
-        const QByteArray before = ReadAll(c.path);
+        const QByteArray before = FileBytes(c.path);
         EXPECT_EQ(ErrorOf([&] { RotatePictureFile(c.path, true, QString(), 90, Qt::white); }),
                   QStringLiteral("文件中有%1幅图像，旋转后只能保存一幅，已取消旋转!\r\n").arg(c.images) + c.path);
-        EXPECT_EQ(ReadAll(c.path), before);
+        EXPECT_EQ(FileBytes(c.path), before);
     }
 }
 

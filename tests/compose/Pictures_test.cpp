@@ -5,12 +5,11 @@
 #include "platform/PictureReader.h"
 #include "support/ErrorOf.h"
 #include "support/TempDir.h"
+#include "support/ToolRun.h"
 
 #include <QColor>
 #include <QImage>
 #include <QImageWriter>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -18,19 +17,6 @@
 #include <functional>
 
 namespace {
-
-// Runs ImageMagick's convert; false when it is not installed.
-bool Convert(const QStringList &arguments)
-{
-    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
-    if (convert.isEmpty())
-        return false;
-    QProcess process;
-    process.start(convert, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0)
-        throw std::runtime_error(process.readAllStandardError().toStdString());
-    return true;
-}
 
 void ExpectColour(const QImage &image, int x, int y, QColor expected, int tolerance = 0)
 {
@@ -97,7 +83,7 @@ TEST(Pictures, LoadsCmykJpeg)
 {
     TempDir dir;
     const QString path = dir.file(QStringLiteral("cmyk.jpg"));
-    if (!Convert({QStringLiteral("-size"), QStringLiteral("40x30"), QStringLiteral("xc:rgb(200,60,20)"),
+    if (!RunConvert({QStringLiteral("-size"), QStringLiteral("40x30"), QStringLiteral("xc:rgb(200,60,20)"),
                   QStringLiteral("-colorspace"), QStringLiteral("CMYK"), QStringLiteral("-quality"),
                   QStringLiteral("98"), path}))
         GTEST_SKIP() << "ImageMagick convert is not installed";
@@ -115,11 +101,11 @@ protected:
         tiff = dir.file(QStringLiteral("pages.tif"));
         gif = dir.file(QStringLiteral("anim.gif"));
         // Three pages of different sizes and colours.
-        if (!Convert({QStringLiteral("-size"), QStringLiteral("30x20"), QStringLiteral("xc:red"),
+        if (!RunConvert({QStringLiteral("-size"), QStringLiteral("30x20"), QStringLiteral("xc:red"),
                       QStringLiteral("-size"), QStringLiteral("50x40"), QStringLiteral("xc:lime"),
                       QStringLiteral("-size"), QStringLiteral("70x60"), QStringLiteral("xc:blue"), tiff}))
             GTEST_SKIP() << "ImageMagick convert is not installed";
-        Convert({QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"), QStringLiteral("20x10"),
+        RunConvert({QStringLiteral("-delay"), QStringLiteral("10"), QStringLiteral("-size"), QStringLiteral("20x10"),
                  QStringLiteral("xc:red"), QStringLiteral("xc:lime"), QStringLiteral("xc:blue"), gif});
     }
     TempDir dir;

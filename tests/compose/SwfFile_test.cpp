@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include "compose/SwfFile.h"
@@ -42,12 +43,6 @@ QByteArray cwsOf(const QByteArray &fws, qint64 lengthField = -1)
     return header + packed;
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 TEST(GetSwfKind, ByTheFirstThreeBytes)
 {
     TempDir temp;
@@ -77,7 +72,7 @@ TEST(InflateSwf, GivesBackTheUncompressedFile)
     const QByteArray fws = fwsFile(200000);
     const QString target = temp.write("out.swf", "an older file that is longer than nothing at all");
     InflateSwf(temp.write("in.swf", cwsOf(fws)), target);
-    EXPECT_EQ(readAll(target), fws);
+    EXPECT_EQ(FileBytesOrMissing(target), fws);
 }
 
 TEST(InflateSwf, BadLengthOrDataRaisesAndLeavesNoTarget)

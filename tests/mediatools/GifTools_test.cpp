@@ -5,8 +5,10 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/WaitFor.h"
 
@@ -427,12 +429,6 @@ TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
     }
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 class ToolsPageTest : public GifToolsTest {
 protected:
     std::unique_ptr<TForm1> form;
@@ -441,10 +437,8 @@ protected:
         GifToolsTest::SetUp();
         SetProgramFolderOverride(dir.path() + "program/");
         QDir().mkpath(dir.path() + "program/");
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->FormStateRestored(); }, 10000));
+        form = NewMainWindow();
+        ASSERT_TRUE(ShowRestored(*form));
     }
     void TearDown() override
     {
@@ -581,12 +575,12 @@ TEST_F(ToolsPageTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
     const QString video = MakeVideo(dir.file("v.mp4"), 2, 64, 48, 25, false);
     TestDialogs().openAnswers = {{video}};
     form->SpeedButton2Click();
-    const QByteArray videoBytes = readFile(video);
+    const QByteArray videoBytes = FileBytesOrMissing(video);
     TestDialogs().reset();
     TestDialogs().saveAnswers = {video};
     form->b_video2gifClick();
     EXPECT_EQ(TestDialogs().messages, QStringList{"输出文件不能是输入文件!\r\n" + video});
-    EXPECT_EQ(readFile(video), videoBytes);
+    EXPECT_EQ(FileBytesOrMissing(video), videoBytes);
     EXPECT_EQ(form->b_video2gif->text(), "转gif");
     EXPECT_TRUE(form->b_video2gif->isEnabled());
 
@@ -594,13 +588,13 @@ TEST_F(ToolsPageTest, AnOutputThatIsTheInputIsRefusedAndTheInputKept)
     nextSource->screen = QSize(32, 32);
     nextSource->frames = {frame({0, 0, 32, 32}, qRgb(0, 255, 0), 10)};
     const QString gif = gifFile();
-    const QByteArray gifBytes = readFile(gif);
+    const QByteArray gifBytes = FileBytesOrMissing(gif);
     TestDialogs().reset();
     TestDialogs().openAnswers = {{gif}};
     TestDialogs().saveAnswers = {gif};
     form->SpeedButton3Click();
     EXPECT_EQ(TestDialogs().messages, QStringList{"输出文件不能是输入文件!\r\n" + gif});
-    EXPECT_EQ(readFile(gif), gifBytes);
+    EXPECT_EQ(FileBytesOrMissing(gif), gifBytes);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -51,29 +52,14 @@ QString readText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-class SoundMergeTest : public ::testing::Test {
+class SoundMergeTest : public EngineWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
-
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->FormStateRestored(); }, 10000));
-        ASSERT_TRUE(form->EnsureEncoder());
+        ASSERT_NO_FATAL_FAILURE(EngineWindowTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
         form->lb_sound->clear();
         form->BitmapListBox->clear();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
-        StopRequested = false;
     }
 
     // Runs a menu command as the user's click does (errors are shown, not thrown).

@@ -4,6 +4,7 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
@@ -50,26 +51,12 @@ double meanLuma(const QImage &frame, const QRect &area)
     return sum / (double(area.width()) * area.height());
 }
 
-class VideoMergeShapes : public ::testing::Test {
+class VideoMergeShapes : public EngineWindowTest {
 protected:
-    TempDir dir;
-    std::unique_ptr<TForm1> form;
-
     void SetUp() override
     {
-        ASSERT_TRUE(EngineLibrariesLoaded());
-        SetProgramFolderOverride(dir.path() + "program/");
-        QDir().mkpath(dir.path() + "program/");
-        form = std::make_unique<TForm1>();
-        form->InstallEngine = [] {};
-        form->show();
-        ASSERT_TRUE(WaitFor([&] { return form->FormStateRestored(); }, 10000));
-        ASSERT_TRUE(form->EnsureEncoder());
-    }
-    void TearDown() override
-    {
-        form.reset();
-        SetProgramFolderOverride({});
+        ASSERT_NO_FATAL_FAILURE(EngineWindowTest::SetUp());
+        ASSERT_NO_FATAL_FAILURE(openWindow());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include "platform/SaveFile.h"
@@ -10,25 +11,19 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 TEST(ReplaceFileWith, PutsTheNewFileInPlaceOfTheOldOne)
 {
     TempDir dir;
     const QString target = dir.write("out.mp3", "old");
     const QString finished = dir.write("out.partial.mp3", "new");
     ASSERT_TRUE(ReplaceFileWith(target, finished));
-    EXPECT_EQ(readAll(target), "new");
+    EXPECT_EQ(FileBytesOrMissing(target), "new");
     EXPECT_FALSE(QFile::exists(finished));
 
     // Also where there was nothing yet.
     const QString fresh = dir.file("fresh.mp3");
     ASSERT_TRUE(ReplaceFileWith(fresh, dir.write("fresh.partial.mp3", "first")));
-    EXPECT_EQ(readAll(fresh), "first");
+    EXPECT_EQ(FileBytesOrMissing(fresh), "first");
 }
 
 TEST(ReplaceFileWith, AFolderInTheTargetsPlaceKeepsBoth)
@@ -37,7 +32,7 @@ TEST(ReplaceFileWith, AFolderInTheTargetsPlaceKeepsBoth)
     ASSERT_TRUE(QDir().mkpath(dir.file("out.gif/inside")));
     const QString finished = dir.write("out.partial.gif", "new");
     EXPECT_FALSE(ReplaceFileWith(dir.file("out.gif"), finished));
-    EXPECT_EQ(readAll(finished), "new");
+    EXPECT_EQ(FileBytesOrMissing(finished), "new");
     EXPECT_TRUE(QFileInfo(dir.file("out.gif/inside")).isDir());
 }
 

@@ -8,6 +8,7 @@
 #include "support/ImageDiff.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "support/WaitFor.h"
@@ -60,12 +61,6 @@ QString makePicture(const QString &path, const QColor &color, QSize size = QSize
             image.setPixel(x, y, qRgb(255, 255, 255) - (color.rgb() & 0xffffff));
     EXPECT_TRUE(image.save(path));
     return path;
-}
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 
@@ -160,13 +155,7 @@ protected:
     void convert()
     {
         handed.clear();
-        try {
-            form->b_doClick();
-        } catch (const std::exception &e) {
-            TestDialogs().messages << ExceptionMessage(e);
-        }
-        ASSERT_TRUE(WaitFor(
-            [&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }, 120000));
+        ASSERT_NO_FATAL_FAILURE(clickConvert());
         EXPECT_EQ(form->b_do->text(), "转换");
         EXPECT_TRUE(form->BitmapListBox->isEnabled());
     }
@@ -255,7 +244,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
     // Again, keeping the clip folder: no clip is made, the frames are the same.
     QList<QByteArray> clips;
     for (const QString &picture : pictures)
-        clips << fileBytes(clipOf(picture));
+        clips << FileBytes(clipOf(picture));
     const std::vector<HandedFrame> first = handed;
     QFile::remove(dir.file("out/first.mp4"));
     form->SeedClipGenerator = [] { SetRandSeed(1); }; // clips made now would differ
@@ -267,7 +256,7 @@ TEST_F(EffectClipsTest, ThreePicturesWithASoundEnterThroughTheirClipsAndReuseThe
               (QStringList{"共有3个图片,实际需要3个,继续?", "图片缓存文件夹已存在,清空该目录?"}));
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(fileBytes(clipOf(pictures[i])), clips[i]);
+        EXPECT_EQ(FileBytes(clipOf(pictures[i])), clips[i]);
     ASSERT_EQ(handed.size(), first.size());
     for (size_t n = 0; n < handed.size(); ++n)
         ASSERT_EQ(handed[n].canvas, first[n].canvas) << n;
@@ -494,7 +483,7 @@ TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
     // The next run keeps the clips made so far and makes the others.
     QList<QByteArray> kept;
     for (const QString &name : files)
-        kept << fileBytes(clipFolder() + name);
+        kept << FileBytes(clipFolder() + name);
     TestDialogs().reset();
     TestDialogs().questionAnswers = {false};
     TestDialogs().saveAnswers = {dir.file("out/resumed.mp4")};
@@ -502,7 +491,7 @@ TEST_F(EffectClipsTest, AStopDuringClipMakingKeepsOnlyCompleteClips)
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
     EXPECT_EQ(clipFiles().size(), 3);
     for (int i = 0; i < files.size(); ++i)
-        EXPECT_EQ(fileBytes(clipFolder() + files[i]), kept[i]);
+        EXPECT_EQ(FileBytes(clipFolder() + files[i]), kept[i]);
     EXPECT_EQ(handed.size(), size_t(3 * 40 + 1));
 }
 
@@ -527,7 +516,7 @@ TEST_F(EffectClipsTest, AClipEndedByTheSharedStopFlagStopsTheRunAndKeepsTheOldVi
     EXPECT_EQ(TestDialogs().messages, QStringList{"操作中断!"});
     EXPECT_TRUE(handed.empty());
     EXPECT_LT(clipFiles().size(), 3);
-    EXPECT_EQ(fileBytes(output), QByteArray("last week's video"));
+    EXPECT_EQ(FileBytes(output), QByteArray("last week's video"));
     EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files), QStringList{"old.mp4"}); // nothing unfinished
     EXPECT_TRUE(form->Panel1->text().isEmpty());
 }

@@ -7,6 +7,7 @@
 #include "support/Fifo.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 #include "support/WaitFor.h"
@@ -36,16 +37,10 @@
 
 namespace {
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
 // The MD5 of a file's bytes, in hex: equal hashes, the same bytes.
 QString fileHash(const QString &path)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Md5).toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(FileBytesOrMissing(path), QCryptographicHash::Md5).toHex());
 }
 
 QString writeFile(const QString &path, const QByteArray &bytes)
@@ -93,13 +88,7 @@ protected:
     }
     void convert()
     {
-        try {
-            form->b_doClick();
-        } catch (const std::exception &e) {
-            TestDialogs().messages << ExceptionMessage(e);
-        }
-        ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); },
-                            120000));
+        ASSERT_NO_FATAL_FAILURE(clickConvert());
         EXPECT_EQ(form->b_do->text(), "转换");
         EXPECT_FALSE(form->Running());
     }
@@ -249,7 +238,7 @@ TEST_F(SlideshowInputs, AMissingOverlayFileEndsTheStartBeforeTheOldOutputIsDelet
         TestDialogs().saveAnswers.push_back(output);
         convert();
         EXPECT_EQ(TestDialogs().messages, QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(readAll(output), QByteArray("last week's video")) << c.message;
+        EXPECT_EQ(FileBytesOrMissing(output), QByteArray("last week's video")) << c.message;
     }
 }
 

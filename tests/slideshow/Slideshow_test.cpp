@@ -95,12 +95,7 @@ protected:
     // waits until the window is idle again.
     void convert()
     {
-        try {
-            form->b_doClick();
-        } catch (const std::exception &e) {
-            TestDialogs().messages << ExceptionMessage(e);
-        }
-        ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); }, 120000));
+        ASSERT_NO_FATAL_FAILURE(clickConvert());
         EXPECT_EQ(form->b_do->text(), "转换");
         EXPECT_TRUE(form->pgc1->isEnabled());
         EXPECT_TRUE(form->BitmapListBox->isEnabled());

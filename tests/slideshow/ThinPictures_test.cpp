@@ -50,13 +50,7 @@ TEST_F(ThinPictures, AreFittedAsLinesOnePixelThinAndTheRunSucceeds)
 
     const QString path = dir.file("thin.mp4");
     TestDialogs().saveAnswers.push_back(path);
-    try {
-        form->b_doClick();
-    } catch (const std::exception &e) {
-        TestDialogs().messages << ExceptionMessage(e);
-    }
-    ASSERT_TRUE(WaitFor([&] { return !form->EncodingScope && (!form->FFEncoder || form->FFEncoder->Finished()); },
-                        120000));
+    ASSERT_NO_FATAL_FAILURE(clickConvert());
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
 
     // Six frames a picture (400 ms at 15 frames per second); the middle one

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,17 @@ QByteArray RunTool(const QString &program, const QStringList &arguments, bool *o
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
                       << process.readAllStandardError().toStdString();
     return process.readAllStandardOutput();
+}
+
+bool RunConvert(const QStringList &arguments)
+{
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        return false;
+    bool ok = false;
+    RunTool(convert, arguments, &ok);
+    EXPECT_TRUE(ok) << "convert " << arguments.join(' ').toStdString();
+    return ok;
 }
 
 double ProbedRatio(const QString &text)

@@ -14,6 +14,10 @@
 // when it does not end well.
 QByteArray RunTool(const QString &program, const QStringList &arguments, bool *ok = nullptr);
 
+// Runs ImageMagick's convert; false when it is not installed (the caller
+// skips what needs it). A run that does not end well fails the test.
+bool RunConvert(const QStringList &arguments);
+
 // The value of a ratio as ffprobe writes it ("30000/1001"); 0 for "0/0" or
 // anything else.
 double ProbedRatio(const QString &text);
