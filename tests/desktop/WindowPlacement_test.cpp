@@ -98,8 +98,10 @@ TEST_F(WindowPlacement, TheMainWindowReopensWhereItWasClosedFrameToFrame)
     for (int run = 1; run <= 3; ++run) {
         SCOPED_TRACE(run);
         auto form = start();
-        // The frame's top left corner is the one saved, and stays there.
-        EXPECT_TRUE(WaitFor([&] { return frameOf(*form).topLeft() == saved.topLeft(); }, FrameGuardMs))
+        // The frame's top left corner is the one saved, and stays there; the
+        // window manager may confirm the restored size a moment later.
+        EXPECT_TRUE(WaitFor([&] { return frameOf(*form).topLeft() == saved.topLeft() && form->size() == saved.size(); },
+                            FrameGuardMs))
             << "frame at " << frameOf(*form).x() << "," << frameOf(*form).y();
         EXPECT_EQ(form->size(), saved.size());
         const QRect frame = frameOf(*form);
