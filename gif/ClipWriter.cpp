@@ -39,7 +39,6 @@ void PutControlExtension(QByteArray &out, const TIOParamsVals &params, const TCl
     out += char(0);
 }
 
-
 void PutTable(QByteArray &out, const TClipFrame &frame)
 {
     out.append(reinterpret_cast<const char *>(frame.palette.data()), 3 << frame.bits);
@@ -308,7 +307,7 @@ std::vector<int> EncodingSources(const QList<QImage> &frames, const std::vector<
         for (int j = 0; j < i; ++j) {
             if (source[size_t(j)] != j)
                 continue;
-            if (j == 0 && std::clamp(params[0].BitsPerSample, 1, 8) == 1) // params[j] == params[i] here
+            if (j == 0 && std::clamp(params[0].BitsPerSample, 1, 8) == 1)
                 continue;
             if (SameWriting(params[size_t(i)], params[size_t(j)]) && SamePixels(frames[i], frames[j])) {
                 source[size_t(i)] = j;
