@@ -237,7 +237,10 @@ bool TRegion::operator==(const TRegion &other) const
     return true;
 }
 
-void TRegion::RowBuilder::addRow(int y, const std::vector<int> &spans) { AppendBand(bands_, y, y + 1, spans); }
+void TRegion::RowBuilder::addRows(int top, int bottom, const std::vector<int> &spans)
+{
+    AppendBand(bands_, top, bottom, spans);
+}
 
 TRegion TRegion::RowBuilder::take()
 {
