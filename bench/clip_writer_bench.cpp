@@ -1,7 +1,11 @@
 // Writing effect clips: a 25-frame 1280 × 720 clip and a 100-frame 1080p clip
 // (time and peak memory), counting the 100-frame clip's images with the
 // parameters-only GIF reader, and the time per frame at 10, 30 and 100 frames
-// of 720p, which must stay flat: the clip is written in one pass.
+// of 720p, which must stay flat: the clip is written in one pass. These
+// clips give every frame its own record, so none is written from another's
+// bytes. The default transition clip (5 moving frames and 5 held ones of the
+// picture itself) is timed with its held frames reused and, for comparison,
+// encoded one by one.
 #include "BenchSupport.h"
 #include "gif/ClipFrameList.h"
 #include "gif/ClipWriter.h"
@@ -16,6 +20,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -55,8 +60,22 @@ double PeakMemoryMb()
     return double(ProcessStatusKb("VmHWM:")) / 1024.0;
 }
 
-// Writes a clip of `count` frames; the distinct frames are made once (25
-// of them, as a transition clip captures at most 25) and reused.
+// Saves the clip once per iteration; the mean time in milliseconds.
+double TimeSaves(benchmark::State &state, TImgMView &view, const QString &path)
+{
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (!view.MIO().SaveToFile(path))
+            state.SkipWithError("cancelled");
+        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    return total / double(state.iterations());
+}
+
+// Writes a clip of `count` frames; the distinct pictures are made once (25
+// of them, as a transition clip captures at most 25) and repeated, each
+// repeat with a delay of its own so that every frame is encoded.
 void WriteClip(benchmark::State &state, int width, int height, int count, const QString &name)
 {
     TImgMView view;
@@ -66,18 +85,10 @@ void WriteClip(benchmark::State &state, int width, int height, int count, const 
     for (int i = 0; i < count; ++i)
         view.AppendImage(distinct[i % distinct.size()]);
     for (int i = 0; i < count; ++i)
-        view.MIO().Params(i)->GifDelay = 4;
-    view.MIO().CopyFirstFrameParams();
+        view.MIO().Params(i)->GifDelay = 4 + i / int(distinct.size());
     const QString path = g_dir->filePath(name);
-    double total = 0;
     ResetPeakMemory();
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        if (!view.MIO().SaveToFile(path))
-            state.SkipWithError("cancelled");
-        total += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    }
-    const double ms = total / double(state.iterations());
+    const double ms = TimeSaves(state, view, path);
     state.counters["ms"] = ms;
     state.counters["ms_per_frame"] = ms / count;
     state.counters["peak_MB"] = PeakMemoryMb();
@@ -121,6 +132,36 @@ void BM_ClipFrames720p(benchmark::State &state)
 }
 BENCHMARK(BM_ClipFrames720p)->Arg(10)->Arg(30)->Arg(100)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
+// The default transition clip at 720p: 5 moving frames, then the picture
+// held for 5 frames. Argument 1: the held frames share one record and are
+// encoded once; 0: each has a delay of its own, so each is encoded.
+std::map<int, double> g_defaultClipMs; // reuse -> ms
+void BM_DefaultTransitionClip720p(benchmark::State &state)
+{
+    const bool reuse = state.range(0) != 0;
+    TImgMView view;
+    for (int i = 0; i < 5; ++i)
+        view.AppendImage(Frame(1280, 720, 4 * i));
+    const QImage picture = Frame(1280, 720, 24);
+    for (int i = 0; i < 5; ++i)
+        view.AppendImage(picture);
+    for (int i = 0; i < view.ImageCount(); ++i)
+        view.MIO().Params(i)->GifDelay = reuse || i < 5 ? 10 : 10 + i;
+    const std::clock_t cpuStart = std::clock(); // all threads of the process
+    const double ms = TimeSaves(state, view, g_dir->filePath(QStringLiteral("default.gif")));
+    state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = 1000.0 * double(std::clock() - cpuStart) / CLOCKS_PER_SEC / double(state.iterations());
+    g_defaultClipMs[reuse ? 1 : 0] = ms;
+}
+BENCHMARK(BM_DefaultTransitionClip720p)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -129,5 +170,8 @@ int main(int argc, char **argv)
         return failed;
     for (const auto &[frames, ms] : g_msPerFrame)
         std::printf("1280x720, %3d frames: %.1f ms per frame\n", frames, ms);
+    if (g_defaultClipMs.size() == 2)
+        std::printf("default transition clip 1280x720: %.0f ms held frames reused, %.0f ms each encoded, ratio %.2f\n",
+                    g_defaultClipMs[1], g_defaultClipMs[0], g_defaultClipMs[1] / g_defaultClipMs[0]);
     return 0;
 }

@@ -1,13 +1,20 @@
 // Decoding a 100-frame 640 × 360 animation made by ffmpeg, and encoding its
 // frames back, next to giflib doing the same (DGifSlurp; EGifPutLine). The
-// ratios printed at the end are our CPU time over giflib's.
+// ratios printed at the end are our CPU time over giflib's. One process and
+// heap flatter giflib's side (its pages are already mapped), so the encoders
+// are also timed each in a process of its own: BM_EncodeInSeparateProcesses
+// runs this program once per side and iteration (filters ^BM_EncodeOurs$ and
+// ^BM_EncodeGiflib$, in turn), and its ratio is printed too. Goal: encode
+// ratio <= 1.0 in separate processes.
 #include "BenchSupport.h"
 #include "gif/GifPicture.h"
 
 #include <gif_lib.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -21,6 +28,7 @@ namespace {
 
 QTemporaryDir *g_dir = nullptr;
 double g_decodeOurs = 0, g_decodeGiflib = 0, g_encodeOurs = 0, g_encodeGiflib = 0;
+double g_separateOurs = 0, g_separateGiflib = 0;
 
 // This thread's CPU time in milliseconds: both sides run in this thread, and
 // CPU time does not swing with the load of a shared machine as wall time does.
@@ -161,6 +169,46 @@ void BM_EncodeGiflib(benchmark::State &state)
 }
 BENCHMARK(BM_EncodeGiflib)->Unit(benchmark::kMillisecond);
 
+// The mean CPU time one side's benchmark reports when it runs alone in a
+// child process; 0 when the child fails.
+double EncodeInChildProcess(const char *benchmark, const char *side)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--benchmark_filter=^%1$").arg(QLatin1String(benchmark)),
+                 QStringLiteral("--benchmark_min_time=1")});
+    child.waitForFinished(-1);
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QRegularExpression pattern(QStringLiteral("encode alone, %1: ([0-9.]+) ms").arg(QLatin1String(side)));
+    const QRegularExpressionMatch match = pattern.match(out);
+    return child.exitCode() == 0 && match.hasMatch() ? match.captured(1).toDouble() : 0;
+}
+
+void BM_EncodeInSeparateProcesses(benchmark::State &state)
+{
+    double ours = 0, giflib = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        // Alternated, so a change in the machine's load falls on both sides.
+        double oursMs = 0, giflibMs = 0;
+        for (const bool runOurs : {oursFirst, !oursFirst})
+            (runOurs ? oursMs : giflibMs) = runOurs ? EncodeInChildProcess("BM_EncodeOurs", "ours")
+                                                    : EncodeInChildProcess("BM_EncodeGiflib", "giflib");
+        if (oursMs <= 0 || giflibMs <= 0) {
+            state.SkipWithError("a child process failed");
+            return;
+        }
+        ours += oursMs;
+        giflib += giflibMs;
+        oursFirst = !oursFirst;
+    }
+    g_separateOurs = ours / double(state.iterations());
+    g_separateGiflib = giflib / double(state.iterations());
+    state.counters["ours_ms"] = g_separateOurs;
+    state.counters["giflib_ms"] = g_separateGiflib;
+}
+BENCHMARK(BM_EncodeInSeparateProcesses)->Iterations(4)->Unit(benchmark::kSecond);
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -173,5 +221,12 @@ int main(int argc, char **argv)
     if (g_encodeOurs > 0 && g_encodeGiflib > 0)
         std::printf("encode 100 frames 640x360 (CPU): %.1f ms, giflib %.1f ms, ratio %.2f\n", g_encodeOurs, g_encodeGiflib,
                     g_encodeOurs / g_encodeGiflib);
+    else if (g_encodeOurs > 0)
+        std::printf("encode alone, ours: %.2f ms\n", g_encodeOurs);
+    else if (g_encodeGiflib > 0)
+        std::printf("encode alone, giflib: %.2f ms\n", g_encodeGiflib);
+    if (g_separateOurs > 0 && g_separateGiflib > 0)
+        std::printf("encode 100 frames 640x360 (CPU), separate processes: %.1f ms, giflib %.1f ms, ratio %.2f\n",
+                    g_separateOurs, g_separateGiflib, g_separateOurs / g_separateGiflib);
     return 0;
 }

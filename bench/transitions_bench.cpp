@@ -1,6 +1,6 @@
 // Cost of one transition frame at 1920 x 1080, per style and per cost class:
 // a simple slide, stretches, region reveals (rectangle lists, polygons,
-// round rectangles) and the bitmap rotation. Goal: every style <= 8 ms. Each
+// round rectangles) and the bitmap rotation. Goal: every style <= 3 ms. Each
 // style's row is labelled with its cost class, and the five slowest styles are
 // printed after the table.
 #include "effects/Blit.h"

@@ -72,31 +72,29 @@ TRegion TRegion::FromRects(const TRect *rects, size_t count)
     ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
 
     // Sweep the bands between consecutive edges, keeping the rectangles that
-    // cover the current band.
+    // cover the current band in order of their left edges, so each band's
+    // runs come sorted.
     std::vector<const TRect *> active;
-    std::vector<std::pair<int, int>> runs;
     std::vector<int> spans;
     size_t next = 0;
     for (size_t k = 0; k + 1 < ys.size(); ++k) {
         const int y0 = ys[k];
         const int y1 = ys[k + 1];
         std::erase_if(active, [y0](const TRect *r) { return r->Bottom <= y0; });
-        while (next < valid.size() && valid[next].Top <= y0)
-            active.push_back(&valid[next++]);
+        for (; next < valid.size() && valid[next].Top <= y0; ++next) {
+            const TRect *added = &valid[next];
+            active.insert(std::upper_bound(active.begin(), active.end(), added,
+                                           [](const TRect *a, const TRect *b) { return a->Left < b->Left; }),
+                          added);
+        }
         if (active.empty())
             continue;
-        runs.clear();
-        for (const TRect *r : active)
-            runs.emplace_back(r->Left, r->Right);
-        std::sort(runs.begin(), runs.end());
         spans.clear();
-        for (const auto &[x0, x1] : runs) {
-            if (!spans.empty() && x0 <= spans.back())
-                spans.back() = std::max(spans.back(), x1);
-            else {
-                spans.push_back(x0);
-                spans.push_back(x1);
-            }
+        for (const TRect *r : active) {
+            if (!spans.empty() && r->Left <= spans.back())
+                spans.back() = std::max(spans.back(), r->Right);
+            else
+                spans.insert(spans.end(), {r->Left, r->Right});
         }
         AppendBand(region.bands_, y0, y1, spans);
     }
@@ -237,7 +235,10 @@ bool TRegion::operator==(const TRegion &other) const
     return true;
 }
 
-void TRegion::RowBuilder::addRow(int y, const std::vector<int> &spans) { AppendBand(bands_, y, y + 1, spans); }
+void TRegion::RowBuilder::addRows(int top, int bottom, const std::vector<int> &spans)
+{
+    AppendBand(bands_, top, bottom, spans);
+}
 
 TRegion TRegion::RowBuilder::take()
 {

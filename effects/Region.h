@@ -72,11 +72,13 @@ public:
 
     bool operator==(const TRegion &other) const;
 
-    // Builds a region from rows given top to bottom, each row's spans sorted
-    // and disjoint; rows may be skipped (they cover nothing).
+    // Builds a region from rows given top to bottom, each row's spans sorted,
+    // disjoint and not touching; rows may be skipped (they cover nothing).
     class RowBuilder {
     public:
-        void addRow(int y, const std::vector<int> &spans);
+        void addRow(int y, const std::vector<int> &spans) { addRows(y, y + 1, spans); }
+        // Rows top..bottom - 1 with the same spans.
+        void addRows(int top, int bottom, const std::vector<int> &spans);
         TRegion take();
 
     private:

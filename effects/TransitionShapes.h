@@ -21,7 +21,7 @@ inline void Reveal(TWorkBitmap &display, const TWorkBitmap &image, const TRegion
 TRegion Polygon(std::initializer_list<TPoint> points);
 TRegion Triangle(TPoint a, TPoint b, TPoint c);
 
-// The union of all the regions (in pairs, so joining many shapes stays cheap).
+// The union of all the regions, in one sweep down them all.
 TRegion UniteAll(std::vector<TRegion> regions);
 
 // Calls visit(x, y) for the centres of a grid of 2c x 2c cells: x = c, 3c, ...

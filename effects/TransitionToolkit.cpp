@@ -1,5 +1,7 @@
 #include "effects/TransitionToolkit.h"
 
+#include "effects/PixelBlend.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -76,6 +78,16 @@ void BlendRect(QImage &dest, const QImage &source, int percent, int left, int to
     const int y0 = std::max(top, 0);
     const int x1 = std::min({int64_t(left) + width, int64_t(dest.width()), int64_t(source.width())}) ;
     const int y1 = std::min({int64_t(top) + height, int64_t(dest.height()), int64_t(source.height())});
+    if (x0 >= x1)
+        return;
+    if (weight >= 0 && weight <= 256) {
+        const uint16_t w = uint16_t(weight);
+        for (int y = y0; y < y1; ++y)
+            BlendRow(reinterpret_cast<uint32_t *>(dest.scanLine(y)) + x0,
+                     reinterpret_cast<const uint32_t *>(source.constScanLine(y)) + x0, x1 - x0, {{w, w, w, 0}});
+        return;
+    }
+    // Weights beyond the two pictures overshoot and wrap as bytes.
     for (int y = y0; y < y1; ++y) {
         auto *d = dest.scanLine(y) + 4 * x0;
         const auto *s = source.constScanLine(y) + 4 * x0;
@@ -85,6 +97,31 @@ void BlendRect(QImage &dest, const QImage &source, int percent, int left, int to
     }
 }
 
+namespace {
+
+// floor(a / b) for b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The columns x in [0, columns) where lo <= start + x * step < hi, as
+// [first, last); empty when first >= last.
+void ColumnsWithin(int64_t start, int64_t step, int64_t lo, int64_t hi, int columns, int &first, int &last)
+{
+    int64_t a = 0, b = columns;
+    if (step > 0) {
+        a = FloorDiv(lo - start + step - 1, step);
+        b = FloorDiv(hi - start + step - 1, step);
+    } else if (step < 0) {
+        a = FloorDiv(start - hi, -step) + 1;
+        b = FloorDiv(start - lo, -step) + 1;
+    } else if (start < lo || start >= hi) {
+        b = 0;
+    }
+    first = int(std::clamp<int64_t>(a, 0, columns));
+    last = int(std::clamp<int64_t>(b, 0, columns));
+}
+
+} // namespace
+
 void RotateBitmap(QImage &dest, const QImage &source, int cx, int cy, double angle)
 {
     const int64_t c = int64_t(std::trunc(std::cos(-angle) * 65536.0));
@@ -93,18 +130,30 @@ void RotateBitmap(QImage &dest, const QImage &source, int cx, int cy, double ang
     const int h = source.height();
     const int destH = dest.height();
     const int columns = std::min(w, dest.width());
+    // Source rows by their bottom-up number.
+    std::vector<const uint32_t *> rows(size_t(std::max(h, 0)));
+    for (int y = 0; y < h; ++y)
+        rows[size_t(y)] = reinterpret_cast<const uint32_t *>(source.constScanLine(h - 1 - y));
     for (int y = 0; y < h && y < destH; ++y) {
-        auto *target = reinterpret_cast<uint32_t *>(dest.scanLine(destH - 1 - y));
         const int64_t dy = int64_t(y) + 1 - cy;
-        int64_t dx = 1 - int64_t(cx);
-        int64_t u = dx * c - dy * s; // 16.16 offsets of the source point
-        int64_t v = dx * s + dy * c;
-        for (int x = 0; x < columns; ++x, u += c, v += s) {
-            const int64_t sx = cx + (u >> 16);
-            const int64_t sy = cy + (v >> 16);
-            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                target[x] = reinterpret_cast<const uint32_t *>(source.constScanLine(int(h - 1 - sy)))[sx];
-        }
+        const int64_t dx = 1 - int64_t(cx);
+        const int64_t u0 = dx * c - dy * s; // 16.16 offsets of the source point
+        const int64_t v0 = dx * s + dy * c;
+        // The source point is inside while cx + (u >> 16) is in [0, w) and
+        // cy + (v >> 16) in [0, h); both are linear in x, so the columns that
+        // read Source are one run.
+        int ua, ub, va, vb;
+        ColumnsWithin(u0, c, -int64_t(cx) * 65536, (int64_t(w) - cx) * 65536, columns, ua, ub);
+        ColumnsWithin(v0, s, -int64_t(cy) * 65536, (int64_t(h) - cy) * 65536, columns, va, vb);
+        const int first = std::max(ua, va);
+        const int last = std::min(ub, vb);
+        if (first >= last)
+            continue;
+        auto *target = reinterpret_cast<uint32_t *>(dest.scanLine(destH - 1 - y));
+        int64_t u = u0 + first * c;
+        int64_t v = v0 + first * s;
+        for (int x = first; x < last; ++x, u += c, v += s)
+            target[x] = rows[size_t(cy + (v >> 16))][cx + (u >> 16)];
     }
 }
 

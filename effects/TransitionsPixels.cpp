@@ -1,12 +1,14 @@
 #include "effects/Transitions058to176.h"
 
 #include "effects/Blit.h"
+#include "effects/PixelBlend.h"
 
 #include "effects/TransitionToolkit.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <emmintrin.h>
 #include <vector>
 
 // The pixel-level styles: fade, pixelate, dissolve, random bars and channel
@@ -25,6 +27,13 @@ const uint32_t *row(const QImage &bitmap, int y) { return reinterpret_cast<const
 // 16 bits apart, so one multiplication serves both without carrying over.
 void fadeRows(QImage &display, const QImage &image, int w, int h, uint32_t weight)
 {
+    if (weight <= 256) {
+        const uint16_t v = uint16_t(weight);
+        for (int y = 0; y < h; ++y)
+            BlendRow(row(display, y), row(image, y), w, {{v, v, v, 0}});
+        return;
+    }
+    // Percentages beyond 100 overshoot; kept as they always came out.
     const uint32_t keep = 256 - weight;
     for (int y = 0; y < h; ++y) {
         uint32_t *d = row(display, y);
@@ -44,6 +53,17 @@ void fadeRows(QImage &display, const QImage &image, int w, int h, uint32_t weigh
 void mixChannels(QImage &display, const QImage &image, int w, int h, uint32_t copyMask, int blendShift,
                  uint32_t weight)
 {
+    if (weight <= 256) {
+        // Copied channels take the new byte whole (weight 256), kept ones the old (0).
+        TChannelWeights weights{};
+        for (int k = 0; k < 4; ++k)
+            weights.w[k] = uint16_t(8 * k == blendShift ? weight : ((copyMask >> (8 * k)) & 0xFF) ? 256 : 0);
+        for (int y = 0; y < h; ++y)
+            BlendRow(row(display, y), row(image, y), w, weights);
+        return;
+    }
+    // The last step overshoots (weight 264 at 100 %) and spills into the
+    // neighbouring bytes; kept as it always came out.
     const uint32_t keep = 256 - weight;
     const uint32_t keepMask = ~(copyMask | (0xFFu << blendShift));
     for (int y = 0; y < h; ++y) {
@@ -60,8 +80,8 @@ void mixChannels(QImage &display, const QImage &image, int w, int h, uint32_t co
 }
 
 // The seeds LocalRandom goes through from a given seed, handed out in runs.
-// Four interleaved chains (s(k + 4) = A4 s(k) + C4) give the same sequence as
-// the one serial chain, four times as fast.
+// Sixteen interleaved chains (s(k + 16) = A16 s(k) + C16), four to an SSE2
+// register, give the same sequence as the one serial chain, many times as fast.
 class SeedRun {
 public:
     explicit SeedRun(uint32_t seed) : seed_(seed) {}
@@ -71,18 +91,28 @@ public:
     {
         if (n <= 0)
             return;
-        uint32_t lanes[4];
-        lanes[0] = seed_ * kA + kC;
-        for (int j = 1; j < 4; ++j)
-            lanes[j] = lanes[j - 1] * kA + kC;
+        alignas(16) uint32_t first[kLanes];
+        uint32_t seed = seed_;
+        for (uint32_t &lane : first)
+            lane = seed = seed * kA + kC;
+        __m128i lanes[4];
+        for (int k = 0; k < 4; ++k)
+            lanes[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(first + 4 * k));
+        const __m128i a = _mm_set1_epi32(int(Power(kLanes).a));
+        const __m128i c = _mm_set1_epi32(int(Power(kLanes).c));
         int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int j = 0; j < 4; ++j) {
-                out[i + j] = lanes[j];
-                lanes[j] = lanes[j] * kA4 + kC4;
+        for (; i + kLanes <= n; i += kLanes)
+            for (int k = 0; k < 4; ++k) {
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 4 * k), lanes[k]);
+                lanes[k] = _mm_add_epi32(Multiply(lanes[k], a), c);
             }
-        for (int j = 0; i < n; ++i, ++j)
-            out[i] = lanes[j];
+        if (i < n) {
+            alignas(16) uint32_t rest[kLanes];
+            for (int k = 0; k < 4; ++k)
+                _mm_store_si128(reinterpret_cast<__m128i *>(rest + 4 * k), lanes[k]);
+            for (int j = 0; i < n; ++i, ++j)
+                out[i] = rest[j];
+        }
         seed_ = out[n - 1];
     }
 
@@ -93,10 +123,55 @@ public:
 private:
     static constexpr uint32_t kA = 134775813u;
     static constexpr uint32_t kC = 1u;
-    static constexpr uint32_t kA4 = kA * kA * kA * kA;
-    static constexpr uint32_t kC4 = kC * (kA * kA * kA + kA * kA + kA + 1u);
+    static constexpr int kLanes = 16;
+
+    // s(k + n) = a s(k) + c.
+    struct Step {
+        uint32_t a, c;
+    };
+    static constexpr Step Power(int n)
+    {
+        Step step{1u, 0u};
+        for (int i = 0; i < n; ++i)
+            step = {step.a * kA, step.c * kA + kC};
+        return step;
+    }
+
+    // The low 32 bits of each lane's product (SSE2 multiplies two lanes at a time).
+    static __m128i Multiply(__m128i x, __m128i y)
+    {
+        const __m128i even = _mm_mul_epu32(x, y);
+        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(y, 32));
+        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+    }
+
     uint32_t seed_;
 };
+
+// d[x] = s[x] where draws[x] < limit (limit up to 2^32).
+void takeDrawn(uint32_t *d, const uint32_t *s, const uint32_t *draws, int n, uint64_t limit)
+{
+    if (limit > UINT32_MAX) {
+        std::memcpy(d, s, size_t(std::max(n, 0)) * kPixel);
+        return;
+    }
+    // Unsigned comparison through the signed one, both sides offset by 2^31.
+    const __m128i bias = _mm_set1_epi32(INT32_MIN);
+    const __m128i bound = _mm_xor_si128(_mm_set1_epi32(int(uint32_t(limit))), bias);
+    int x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const __m128i draw = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(draws + x)), bias);
+        const __m128i take = _mm_cmplt_epi32(draw, bound);
+        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
+        const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x),
+                         _mm_or_si128(_mm_and_si128(take, fresh), _mm_andnot_si128(take, old)));
+    }
+    for (; x < n; ++x)
+        if (draws[x] < limit)
+            d[x] = s[x];
+}
 
 } // namespace
 
@@ -136,10 +211,7 @@ void Transition169(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
         seeds.fill(draws.data(), W);
         uint32_t *d = row(Display.Pixels, y);
         const uint32_t *s = row(Image.Pixels, y);
-        for (int x = 0; x < W; ++x) {
-            const uint32_t take = 0u - uint32_t(draws[size_t(x)] < limit);
-            d[x] = (d[x] & ~take) | (s[x] & take);
-        }
+        takeDrawn(d, s, draws.data(), W, limit);
     }
 }
 

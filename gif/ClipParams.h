@@ -45,6 +45,8 @@ struct TIOParamsVals {
 
     // Sets the image index of every format at once (the GIF one here).
     void SetImageIndex(int index) { GifImageIndex = index; }
+
+    bool operator==(const TIOParamsVals &) const = default;
 };
 
 // Progress of a long read or write: percent to an optional callback, and the

@@ -99,16 +99,21 @@ private:
 class TImgQuantizer::NeuQuant {
 public:
     NeuQuant(const QImage &frame, int netSize, int sampleFactor)
-        : frame_(frame), n_(netSize), sampleFactor_(sampleFactor), network_(netSize), bias_(netSize),
-          freq_(netSize)
+        : frame_(frame), n_(netSize), sampleFactor_(sampleFactor), network_(netSize)
     {
         initRad_ = n_ / 8;
         radPower_.assign(std::max(initRad_, 1), 0);
+        // Whole groups of four neurons; the padding is too far away and too
+        // little favoured ever to win a contest.
+        const size_t padded = (size_t(n_) + 3) & ~size_t(3);
+        for (auto *channel : {&blue_, &green_, &red_})
+            channel->assign(padded, kFarAway);
+        freq_.assign(padded, 0);
+        bias_.assign(padded, 0);
         for (int i = 0; i < n_; ++i) {
             const int v = (i * 4096) / n_;
-            network_[i] = {v, v, v, 0};
+            blue_[i] = green_[i] = red_[i] = v;
             freq_[i] = 65536 / n_;
-            bias_[i] = 0;
         }
     }
 
@@ -157,6 +162,8 @@ public:
     // and builds the green index for the search.
     void finish(TBgrTriple *palette)
     {
+        for (int i = 0; i < n_; ++i)
+            network_[i] = {blue_[i], green_[i], red_[i], 0};
         for (int i = 0; i < n_; ++i) {
             for (int c = 0; c < 3; ++c)
                 network_[i][c] = std::min((network_[i][c] + 8) >> 4, 255);
@@ -240,41 +247,63 @@ public:
     // The same answer as search(), computed differently: the walk ends up
     // with the first neuron, in its visiting order, of those at the smallest
     // distance (a neuron it leaves out is never strictly closer, and one that
-    // ties comes later in that order). So: all distances at once, then the
-    // first of the nearest in walking order.
+    // ties comes later in that order). So: the distances of blocks of eight
+    // neurons outwards from the colour's green, each way until a block's
+    // green alone is farther than the nearest so far (neither it nor any
+    // block beyond can then reach or tie the nearest), then the first of the
+    // nearest in walking order among the blocks done.
     int fastSearch(int b, int g, int r) const
     {
         alignas(16) std::array<int16_t, 256> distance;
-        int16_t nearest = INT16_MAX;
+        const int start = netIndex_[g];
+        int lo = start & ~7, hi = lo; // the neurons whose distances are known
+        int nearest = INT16_MAX;
 #ifdef __SSE2__
         const __m128i vb = _mm_set1_epi16(int16_t(b)), vg = _mm_set1_epi16(int16_t(g)), vr = _mm_set1_epi16(int16_t(r));
-        __m128i least = _mm_set1_epi16(INT16_MAX);
         auto absDiff = [](__m128i x, __m128i y) { return _mm_max_epi16(_mm_sub_epi16(x, y), _mm_sub_epi16(y, x)); };
-        for (int i = 0; i < 256; i += 8) {
+        auto measure = [&](int i) {
             const auto at = [i](const std::array<int16_t, 256> &a) {
                 return _mm_load_si128(reinterpret_cast<const __m128i *>(a.data() + i));
             };
             const __m128i d = _mm_add_epi16(_mm_add_epi16(absDiff(at(sortedBlue_), vb), absDiff(at(sortedGreen_), vg)),
                                             absDiff(at(sortedRed_), vr));
             _mm_store_si128(reinterpret_cast<__m128i *>(distance.data() + i), d);
-            least = _mm_min_epi16(least, d);
-        }
-        alignas(16) int16_t lanes[8];
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes), least);
-        nearest = *std::min_element(lanes, lanes + 8);
+            __m128i least = _mm_min_epi16(d, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
+            least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
+            least = _mm_min_epi16(least, _mm_srli_epi32(least, 16));
+            nearest = std::min(nearest, int(int16_t(_mm_cvtsi128_si32(least))));
+        };
 #else
-        for (int i = 0; i < 256; ++i) {
-            distance[i] = int16_t(std::abs(sortedBlue_[i] - b) + std::abs(sortedGreen_[i] - g)
-                                  + std::abs(sortedRed_[i] - r));
-            nearest = std::min(nearest, distance[i]);
-        }
+        auto measure = [&](int i) {
+            for (int k = i; k < i + 8; ++k) {
+                distance[k] = int16_t(std::abs(sortedBlue_[k] - b) + std::abs(sortedGreen_[k] - g)
+                                      + std::abs(sortedRed_[k] - r));
+                nearest = std::min(nearest, int(distance[k]));
+            }
+        };
 #endif
-        const int start = netIndex_[g];
-        for (int up = start, down = start - 1; up < n_ || down >= 0; ++up, --down) {
-            if (up < n_ && distance[up] == nearest)
-                return network_[up][3];
-            if (down >= 0 && distance[down] == nearest)
-                return network_[down][3];
+        bool up = true, down = lo > 0;
+        while (up || down) {
+            // Greens rise with the index: a block's first (last) green bounds
+            // the green distance of every neuron above (below) it.
+            if (up && hi < 256 && sortedGreen_[hi] - g <= nearest) {
+                measure(hi);
+                hi += 8;
+            } else {
+                up = false;
+            }
+            if (down && lo > 0 && g - sortedGreen_[lo - 1] <= nearest) {
+                lo -= 8;
+                measure(lo);
+            } else {
+                down = false;
+            }
+        }
+        for (int i = start, j = start - 1; i < hi || j >= lo; ++i, --j) {
+            if (i < hi && distance[i] == nearest)
+                return network_[i][3];
+            if (j >= lo && distance[j] == nearest)
+                return network_[j][3];
         }
         return -1;
     }
@@ -303,13 +332,71 @@ private:
             radPower_[i] = alpha * (((rad * rad - i * i) * 256) / (rad * rad));
     }
 
+    // The neuron nearest to the colour and the one nearest after its bias
+    // (the first of equals each), then every neuron's frequency and bias
+    // move on, the nearest's towards being picked less.
     int contest(int b, int g, int r)
     {
-        int bestDistance = INT_MAX, bestBiasDistance = INT_MAX;
         int bestPos = -1, bestBiasPos = -1;
-        for (int i = 0; i < n_; ++i) {
-            const auto &p = network_[i];
-            const int distance = std::abs(p[0] - b) + std::abs(p[1] - g) + std::abs(p[2] - r);
+        int bestDistance = INT_MAX, bestBiasDistance = INT_MAX;
+        const int groups = int(freq_.size());
+#ifdef __SSE2__
+        const __m128i vb = _mm_set1_epi32(b), vg = _mm_set1_epi32(g), vr = _mm_set1_epi32(r);
+        auto absolute = [](__m128i x) {
+            const __m128i sign = _mm_srai_epi32(x, 31);
+            return _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
+        };
+        auto load = [](const std::vector<int> &v, int i) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v.data() + i));
+        };
+        auto select = [](__m128i mask, __m128i yes, __m128i no) {
+            return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+        };
+        // Per lane: the least distances and where they were first met.
+        __m128i least = _mm_set1_epi32(INT_MAX), leastAt = _mm_set1_epi32(-1);
+        __m128i leastBiased = _mm_set1_epi32(INT_MAX), leastBiasedAt = _mm_set1_epi32(-1);
+        __m128i at = _mm_setr_epi32(0, 1, 2, 3);
+        const __m128i four = _mm_set1_epi32(4);
+        for (int i = 0; i < groups; i += 4, at = _mm_add_epi32(at, four)) {
+            const __m128i distance =
+                _mm_add_epi32(_mm_add_epi32(absolute(_mm_sub_epi32(load(blue_, i), vb)),
+                                            absolute(_mm_sub_epi32(load(green_, i), vg))),
+                              absolute(_mm_sub_epi32(load(red_, i), vr)));
+            // The bias is shifted as an unsigned 32-bit value (a logical shift).
+            const __m128i biased = _mm_sub_epi32(distance, _mm_srli_epi32(load(bias_, i), 12));
+            const __m128i closer = _mm_cmplt_epi32(distance, least);
+            least = select(closer, distance, least);
+            leastAt = select(closer, at, leastAt);
+            const __m128i closerBiased = _mm_cmplt_epi32(biased, leastBiased);
+            leastBiased = select(closerBiased, biased, leastBiased);
+            leastBiasedAt = select(closerBiased, at, leastBiasedAt);
+        }
+        alignas(16) int lanes[4][4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[0]), least);
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[1]), leastAt);
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[2]), leastBiased);
+        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[3]), leastBiasedAt);
+        // Across the lanes, the least value met first.
+        for (int k = 0; k < 4; ++k) {
+            if (lanes[0][k] < bestDistance || (lanes[0][k] == bestDistance && lanes[1][k] < bestPos)) {
+                bestDistance = lanes[0][k];
+                bestPos = lanes[1][k];
+            }
+            if (lanes[2][k] < bestBiasDistance || (lanes[2][k] == bestBiasDistance && lanes[3][k] < bestBiasPos)) {
+                bestBiasDistance = lanes[2][k];
+                bestBiasPos = lanes[3][k];
+            }
+        }
+        for (int i = 0; i < groups; i += 4) {
+            const __m128i freq = load(freq_, i);
+            const __m128i betaFreq = _mm_srai_epi32(freq, 10);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(freq_.data() + i), _mm_sub_epi32(freq, betaFreq));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(bias_.data() + i),
+                            _mm_add_epi32(load(bias_, i), _mm_slli_epi32(betaFreq, 10)));
+        }
+#else
+        for (int i = 0; i < groups; ++i) {
+            const int distance = std::abs(blue_[i] - b) + std::abs(green_[i] - g) + std::abs(red_[i] - r);
             if (distance < bestDistance) {
                 bestDistance = distance;
                 bestPos = i;
@@ -324,18 +411,21 @@ private:
             freq_[i] -= betaFreq;
             bias_[i] += betaFreq << 10;
         }
+#endif
         freq_[bestPos] += 64;
         bias_[bestPos] -= 65536;
         return bestBiasPos;
     }
 
-    void alterSingle(int alpha, int j, int b, int g, int r)
+    // Moves neuron i towards the colour by a / scale of the way.
+    void move(int i, int a, int scale, int b, int g, int r)
     {
-        auto &p = network_[j];
-        p[0] -= (p[0] - b) * alpha / 1024;
-        p[1] -= (p[1] - g) * alpha / 1024;
-        p[2] -= (p[2] - r) * alpha / 1024;
+        blue_[i] -= (blue_[i] - b) * a / scale;
+        green_[i] -= (green_[i] - g) * a / scale;
+        red_[i] -= (red_[i] - r) * a / scale;
     }
+
+    void alterSingle(int alpha, int j, int b, int g, int r) { move(j, alpha, 1024, b, g, r); }
 
     void alterNeighbours(int rad, int j, int b, int g, int r)
     {
@@ -344,26 +434,22 @@ private:
         int k = j + 1, m = j - 1, d = 1;
         while (k < hi || m > lo) {
             const int a = radPower_[d++];
-            if (k < hi) {
-                auto &p = network_[k++];
-                p[0] -= (p[0] - b) * a / 262144;
-                p[1] -= (p[1] - g) * a / 262144;
-                p[2] -= (p[2] - r) * a / 262144;
-            }
-            if (m > lo) {
-                auto &p = network_[m--];
-                p[0] -= (p[0] - b) * a / 262144;
-                p[1] -= (p[1] - g) * a / 262144;
-                p[2] -= (p[2] - r) * a / 262144;
-            }
+            if (k < hi)
+                move(k++, a, 262144, b, g, r);
+            if (m > lo)
+                move(m--, a, 262144, b, g, r);
         }
     }
 
     static constexpr int kCacheBits = 16;
     const QImage &frame_;
     int n_, sampleFactor_, initRad_;
-    std::vector<std::array<int, 4>> network_; // blue, green, red, index before the sort
-    std::vector<int> bias_, freq_, radPower_;
+    // While learning: the neurons' colours, frequencies and biases, one
+    // array each (padded to whole groups of four).
+    static constexpr int kFarAway = 1 << 20;
+    std::vector<int> blue_, green_, red_, freq_, bias_;
+    std::vector<int> radPower_;
+    std::vector<std::array<int, 4>> network_; // blue, green, red, index before the sort; once learnt
     std::array<int, 256> netIndex_{};
     // The sorted neurons' colours, padded far away so the padding never wins.
     alignas(16) std::array<int16_t, 256> sortedBlue_ = Padding();

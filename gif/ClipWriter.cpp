@@ -13,7 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <cstring>
 #include <future>
 #include <mutex>
 
@@ -38,17 +38,6 @@ void PutControlExtension(QByteArray &out, const TIOParamsVals &params, const TCl
     PutWord(out, params.GifDelay);
     out += char(frame.transparent);
     out += char(0);
-}
-
-void PutDescriptor(QByteArray &out, const TIOParamsVals &params, const TClipFrame &frame, bool localTable)
-{
-    out += char(0x2C);
-    PutWord(out, params.GifLeft);
-    PutWord(out, params.GifTop);
-    PutWord(out, frame.width);
-    PutWord(out, frame.height);
-    const int interlace = params.GifInterlaced ? 64 : 0;
-    out += char(localTable ? 0x80 + (frame.bits - 1) + interlace : interlace);
 }
 
 void PutTable(QByteArray &out, const TClipFrame &frame)
@@ -226,15 +215,36 @@ bool TImgMIO::save(QIODevice &device, bool withLoop, const QString &where)
 namespace {
 
 // One frame of the clip, made ready and encoded by a worker thread: its
-// control block, descriptor, local table (later frames) and image data. The
-// first frame also hands back what the header needs.
+// control block, local table and image data, and what its descriptor and
+// the header (first frame) need. A later equal frame is written from it too.
 struct EncodedFrame {
     bool cancelled = false;
-    QByteArray bytes;
-    int width = 0, height = 0, bits = 8;
+    QByteArray control;
+    int left = 0, top = 0, width = 0, height = 0, bits = 8;
+    bool interlaced = false;
     uint8_t background = 0;
-    QByteArray table; // the first frame's, for the global table
+    QByteArray table;
+    QByteArray data;
 };
+
+// The frame's blocks: with `localTable` (every frame but the first) its
+// colour table follows the descriptor.
+QByteArray FrameBlocks(const EncodedFrame &frame, bool localTable)
+{
+    QByteArray out = frame.control;
+    out.reserve(out.size() + 10 + frame.table.size() + frame.data.size());
+    out += char(0x2C);
+    PutWord(out, frame.left);
+    PutWord(out, frame.top);
+    PutWord(out, frame.width);
+    PutWord(out, frame.height);
+    const int interlace = frame.interlaced ? 64 : 0;
+    out += char(localTable ? 0x80 + (frame.bits - 1) + interlace : interlace);
+    if (localTable)
+        out += frame.table;
+    out += frame.data;
+    return out;
+}
 
 EncodedFrame EncodeFrame(const QImage &image, TIOParamsVals params, bool firstFrame, const std::atomic<bool> &cancel)
 {
@@ -248,20 +258,65 @@ EncodedFrame EncodeFrame(const QImage &image, TIOParamsVals params, bool firstFr
         result.cancelled = true;
         return result;
     }
-    result.bytes.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
-    PutControlExtension(result.bytes, params, *frame);
-    PutDescriptor(result.bytes, params, *frame, !firstFrame);
-    if (firstFrame) {
-        result.width = frame->width;
-        result.height = frame->height;
-        result.bits = frame->bits;
-        result.background = frame->background;
-        PutTable(result.table, *frame);
-    } else {
-        PutTable(result.bytes, *frame);
-    }
-    PutImageData(result.bytes, params, *frame);
+    PutControlExtension(result.control, params, *frame);
+    result.left = params.GifLeft;
+    result.top = params.GifTop;
+    result.width = frame->width;
+    result.height = frame->height;
+    result.bits = frame->bits;
+    result.interlaced = params.GifInterlaced;
+    result.background = frame->background;
+    PutTable(result.table, *frame);
+    result.data.reserve(qsizetype(frame->pixels.size() / 2 + 1024));
+    PutImageData(result.data, params, *frame);
     return result;
+}
+
+// Whether the writer sees the same pixels: same format, size and colour
+// table, and the same bytes in every row (a stricter test than need be for
+// the unused bits of 1-bit rows, which never makes unequal frames equal).
+bool SamePixels(const QImage &a, const QImage &b)
+{
+    if (a.cacheKey() == b.cacheKey())
+        return true;
+    if (a.format() != b.format() || a.size() != b.size() || a.colorTable() != b.colorTable())
+        return false;
+    const size_t rowBytes = (size_t(a.width()) * size_t(a.depth()) + 7) / 8;
+    for (int y = 0; y < a.height(); ++y)
+        if (std::memcmp(a.constScanLine(y), b.constScanLine(y), rowBytes) != 0)
+            return false;
+    return true;
+}
+
+// The records of two frames ask for the same bytes when they differ at most
+// in the frame they stand for.
+bool SameWriting(const TIOParamsVals &a, TIOParamsVals b)
+{
+    b.GifImageIndex = a.GifImageIndex;
+    return a == b;
+}
+
+// For every frame, the earliest frame whose encoded bytes it can take: an
+// equal frame with the same record. The first frame is made ready apart from
+// the others only with one bit per pixel (see PrepareClipFrame), so it can
+// serve the later ones otherwise.
+std::vector<int> EncodingSources(const QList<QImage> &frames, const std::vector<TIOParamsVals> &params, int count)
+{
+    auto source = std::vector<int>(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        source[size_t(i)] = i;
+        for (int j = 0; j < i; ++j) {
+            if (source[size_t(j)] != j)
+                continue;
+            if (j == 0 && std::clamp(params[0].BitsPerSample, 1, 8) == 1)
+                continue;
+            if (SameWriting(params[size_t(i)], params[size_t(j)]) && SamePixels(frames[i], frames[j])) {
+                source[size_t(i)] = j;
+                break;
+            }
+        }
+    }
+    return source;
 }
 
 // Frames prepared at once, each on a thread of its own, holding its pixels,
@@ -307,28 +362,36 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
     const bool pump = OnGuiThread();
     const double step = 100.0 / count;
 
-    // Frames are prepared side by side and written in order as they finish.
-    std::deque<std::future<EncodedFrame>> running;
-    int launched = 0;
+    // Frames are prepared side by side and written in order as they finish;
+    // a frame equal to an earlier one is written from that one's bytes.
+    const std::vector<int> source = EncodingSources(frames, params, count);
+    auto lastUse = std::vector<int>(size_t(count));
+    for (int i = 0; i < count; ++i)
+        lastUse[size_t(source[size_t(i)])] = i;
+    auto encoded = std::vector<std::shared_future<EncodedFrame>>(size_t(count));
+    int launched = 0, working = 0;
     const int atOnce = FramesAtOnce();
     auto launch = [&] {
-        while (launched < count && int(running.size()) < atOnce) {
+        for (; launched < count && working < atOnce; ++launched) {
+            if (source[size_t(launched)] != launched)
+                continue;
             params[size_t(launched)].SetImageIndex(launched);
-            running.push_back(std::async(std::launch::async, EncodeFrame, frames[launched], params[size_t(launched)],
-                                         launched == 0, std::cref(CancelRequested)));
-            ++launched;
+            encoded[size_t(launched)] = std::async(std::launch::async, EncodeFrame, frames[launched],
+                                                   params[size_t(launched)], launched == 0, std::cref(CancelRequested))
+                                            .share();
+            ++working;
         }
     };
     // Leaves no worker running when the pass ends early.
     struct Drain {
-        std::deque<std::future<EncodedFrame>> &running;
+        std::vector<std::shared_future<EncodedFrame>> &encoded;
         ~Drain()
         {
-            for (auto &f : running)
+            for (auto &f : encoded)
                 if (f.valid())
                     f.wait();
         }
-    } drain{running};
+    } drain{encoded};
 
     for (int i = 0; i < count; ++i) {
         if (pump)
@@ -336,12 +399,16 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
         if (CancelRequested)
             return false;
         launch();
-        std::future<EncodedFrame> &next = running.front();
+        const int from = source[size_t(i)];
+        std::shared_future<EncodedFrame> &next = encoded[size_t(from)];
         while (next.wait_for(std::chrono::milliseconds(pump ? 10 : 1000)) != std::future_status::ready)
             if (pump)
                 PumpMessages(); // the GUI stays alive while the workers run
         const EncodedFrame frame = next.get(); // rethrows a worker's error
-        running.pop_front();
+        if (from == i)
+            --working;
+        if (lastUse[size_t(from)] == i)
+            next = {}; // no later frame takes these bytes
         if (frame.cancelled)
             return false;
         if (i == 0) {
@@ -356,7 +423,7 @@ bool TImgMIO::writeClip(QIODevice &device, bool withLoop, const QString &where)
                 header.append(kLoopBlock, sizeof kLoopBlock);
             write(header);
         }
-        write(frame.bytes);
+        write(FrameBlocks(frame, i > 0));
         if (OnProgress)
             OnProgress(this, int(i * step));
         if (CancelRequested)

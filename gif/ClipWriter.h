@@ -15,7 +15,9 @@ class TImgMView;
 // Writes the frames of a TImgMView as one looping animated GIF: the first
 // frame's size and palette make the screen and the global colour table, the
 // NETSCAPE2.0 loop block follows the global table, every later frame carries
-// a local colour table, then come the comment block and the trailer.
+// a local colour table, then come the comment block and the trailer. A frame
+// equal to an earlier one with the same record (but for its index) is
+// written from that frame's encoded bytes, which gives the same file.
 class TImgMIO {
 public:
     // Change kinds of ViewChanged.

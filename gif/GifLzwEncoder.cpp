@@ -3,65 +3,92 @@
 #include "gif/GifCodeWriter.h"
 #include "gif/GifPicture.h"
 
+#include <algorithm>
 #include <cstring>
+#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// The string table: 8009 slots (a prime, about twice the 4096 codes) of
-// (key << 12) | code, where key = (prefix code << 8) | next byte.
+// The string table: open addressing over 16384 slots (four times the 4096
+// codes, so a probe seldom goes past the first slot) of (key << 12) | code,
+// where key = (prefix code << 8) | next byte fills the upper 20 bits.
 class THashTable {
 public:
-    static constexpr int Size = 8009;
+    static constexpr int Bits = 14;
+    static constexpr int Size = 1 << Bits;
     THashTable() { Wipe(); }
     void Wipe() { std::memset(slots_, 0xFF, sizeof slots_); }
 
-    static bool Empty(uint32_t entry) { return (entry & 0xFFFFF000u) == 0xFFFFF000u; }
+    static bool Empty(uint32_t entry) { return entry == 0xFFFFFFFFu; }
 
-    // The code of the key, or -1; `slot` ends on the key's slot or the first
-    // empty one on its path, where Put can store it.
-    // h mod Size with two multiplications instead of a division (exact for
-    // every 32-bit h), as the slot is on the critical path of every pixel.
-    static int Modulo(uint32_t h)
+    // The code of the string prefix + byte, or -1; `slot` ends on its slot
+    // or the first empty one on its path, where PutAt can store it.
+    [[gnu::always_inline]] int Find(int prefix, uint8_t byte, int &slot) const
     {
-        constexpr uint64_t inverse = UINT64_MAX / Size + 1;
-        const uint64_t low = inverse * h;
-        return int((static_cast<unsigned __int128>(low) * Size) >> 64);
-    }
-
-    [[gnu::always_inline]] int Find(uint32_t key, int &slot) const
-    {
-        slot = Modulo(key ^ (key >> 4));
-        // Most strings are found at their first slot.
-        const uint32_t first = slots_[slot];
-        if ((first >> 12) == key)
-            return int(first & 0xFFF);
-        if (Empty(first))
-            return -1;
-        return Probe(key, slot);
-    }
-
-    [[gnu::noinline]] int Probe(uint32_t key, int &slot) const
-    {
-        // One stride per key: a stride recomputed at each step would cycle
-        // through part of the table only.
-        const int stride = slot == 0 ? 1 : Size - slot;
+        // The prefix code (12 bits) with the byte spread over the upper bits:
+        // one xor on the chain from one pixel to the next.
+        const uint32_t key = uint32_t(prefix) << 8 | byte;
+        slot = (prefix ^ (int(byte) << 6)) & (Size - 1);
         for (;;) {
-            slot -= stride;
-            if (slot < 0)
-                slot += Size;
             const uint32_t entry = slots_[slot];
-            if (Empty(entry))
-                return -1;
             if ((entry >> 12) == key)
                 return int(entry & 0xFFF);
+            if (Empty(entry))
+                return -1;
+            slot = (slot + 1) & (Size - 1);
         }
     }
     void PutAt(int slot, uint32_t key, int code) { slots_[slot] = key << 12 | uint32_t(code); }
 
 private:
     uint32_t slots_[Size];
+};
+
+// The code stream as one run of bytes, cut into sub-blocks when the frame is
+// done; codes are at most 12 bits, so a frame of n pixels needs fewer than
+// 2 (n + 3) bytes.
+class TCodeBuffer {
+public:
+    explicit TCodeBuffer(int64_t pixels) : bytes_(new uint8_t[size_t(2 * (pixels + 3) + 8)]) {}
+
+    [[gnu::always_inline]] void Put(uint32_t code, int width)
+    {
+        bucket_ |= uint64_t(code) << bits_;
+        bits_ += width;
+        if (bits_ >= 32) {
+            const uint32_t word = uint32_t(bucket_);
+            std::memcpy(bytes_.get() + fill_, &word, 4); // little-endian, as GIF wants
+            fill_ += 4;
+            bucket_ >>= 32;
+            bits_ -= 32;
+        }
+    }
+
+    // Pads the last byte with zero bits.
+    void Finish()
+    {
+        for (; bits_ > 0; bits_ -= 8, bucket_ >>= 8)
+            bytes_[fill_++] = uint8_t(bucket_);
+        bits_ = 0;
+    }
+
+    // Sub-blocks of 255 bytes and a last shorter one, each led by its size.
+    void WriteBlocks(GifWriteStream &stream) const
+    {
+        for (size_t at = 0; at < fill_; at += 255) {
+            const size_t size = std::min<size_t>(255, fill_ - at);
+            stream.PutByte(uint8_t(size));
+            stream.Write(bytes_.get() + at, int64_t(size));
+        }
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> bytes_; // not cleared: only written bytes are read
+    size_t fill_ = 0;
+    uint64_t bucket_ = 0;
+    int bits_ = 0;
 };
 
 class TLZWEncoder {
@@ -81,38 +108,25 @@ public:
 
     void EncodeFrame(const uint8_t *pixels, bool interlaced, int height, int width)
     {
-        if (pixels && height > 0 && width > 0)
+        const bool any = pixels && height > 0 && width > 0;
+        if (any)
             CheckPixels(pixels, int64_t(width) * height);
+        TCodeBuffer codes(any ? int64_t(width) * height : 0);
+        codes_ = &codes;
+        if (any)
+            EncodePixels(pixels, interlaced, height, width);
+        PutCode(endValue_);
+        codes.Finish();
+        codes_ = nullptr;
         stream_.PutByte(uint8_t(minCodeSize_));
-        {
-            TGIFWriter blocks(stream_);
-            blocks_ = &blocks;
-            if (pixels && height > 0 && width > 0)
-                EncodePixels(pixels, interlaced, height, width);
-            PutCode(endValue_);
-            blocks_ = nullptr;
-        }
+        codes.WriteBlocks(stream_);
         stream_.PutByte(0);
     }
 
 private:
     [[gnu::always_inline]] void PutCode(int code)
     {
-        bucket_ |= uint32_t(code) << bucketBits_;
-        bucketBits_ += codeWidth_;
-        while (bucketBits_ >= 8) {
-            blocks_->Put(uint8_t(bucket_));
-            bucket_ >>= 8;
-            bucketBits_ -= 8;
-        }
-        if (code == endValue_) {
-            while (bucketBits_ > 0) {
-                blocks_->Put(uint8_t(bucket_));
-                bucket_ >>= 8;
-                bucketBits_ -= 8;
-            }
-            bucketBits_ = 0;
-        }
+        codes_->Put(uint32_t(code), codeWidth_);
         // The width in force wrote this code; the next one may need more.
         if (nextFree_ > widthLimit_ || justCleared_) {
             if (justCleared_) {
@@ -140,9 +154,17 @@ private:
     {
         if (indexLimit_ >= 256)
             return;
+        __m128i highest16 = _mm_setzero_si128();
+        int64_t i = 0;
+        for (; i + 16 <= count; i += 16)
+            highest16 = _mm_max_epu8(highest16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + i)));
+        uint8_t lanes[16];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), highest16);
         uint8_t highest = 0;
-        for (int64_t i = 0; i < count; ++i)
-            highest = pixels[i] > highest ? pixels[i] : highest;
+        for (const uint8_t lane : lanes)
+            highest = std::max(highest, lane);
+        for (; i < count; ++i)
+            highest = std::max(highest, pixels[i]);
         if (highest >= indexLimit_)
             RaiseGifError(GifMsg::ColorNotInTable);
     }
@@ -153,21 +175,20 @@ private:
         int current = current_;
         for (; p < end; ++p) {
             const uint8_t c = *p;
-            const uint32_t key = uint32_t(current) << 8 | c;
             int slot;
-            const int code = table.Find(key, slot);
+            const int code = table.Find(current, c, slot);
             if (code >= 0) {
                 current = code;
                 continue;
             }
             PutCode(current);
-            current = c;
             if (nextFree_ >= 4095) {
                 EmitClear();
             } else {
-                table.PutAt(slot, key, nextFree_);
+                table.PutAt(slot, uint32_t(current) << 8 | c, nextFree_);
                 ++nextFree_;
             }
+            current = c;
         }
         current_ = current;
     }
@@ -180,30 +201,25 @@ private:
         if (!interlaced) {
             EncodeRow(pixels + 1, pixels + int64_t(width) * height);
         } else {
-            static const int start[4] = {0, 4, 2, 1};
-            static const int step[4] = {8, 8, 4, 2};
             bool firstRow = true;
-            for (int pass = 0; pass < 4; ++pass)
-                for (int y = start[pass]; y < height; y += step[pass]) {
-                    const uint8_t *row = pixels + int64_t(y) * width;
-                    EncodeRow(row + (firstRow ? 1 : 0), row + width);
-                    firstRow = false;
-                }
+            ForEachRowInFileOrder(height, true, [&](int y) {
+                const uint8_t *row = pixels + int64_t(y) * width;
+                EncodeRow(row + (firstRow ? 1 : 0), row + width);
+                firstRow = false;
+            });
         }
         PutCode(current_);
         table_.reset();
     }
 
     GifWriteStream &stream_;
-    TGIFWriter *blocks_ = nullptr;
+    TCodeBuffer *codes_ = nullptr;
     std::unique_ptr<THashTable> table_;
     int indexLimit_;
     int minCodeSize_;
     int startWidth_, codeWidth_, widthLimit_;
     int clearValue_, endValue_, firstFree_, nextFree_;
     int current_ = 0;
-    uint32_t bucket_ = 0;
-    int bucketBits_ = 0;
     bool justCleared_ = false;
 };
 

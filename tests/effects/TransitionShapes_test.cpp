@@ -2,6 +2,7 @@
 // comments are worked out from the style's geometry, not read off the code.
 #include "common/Random.h"
 #include "effects/EffectTable.h"
+#include "effects/TransitionShapes.h"
 
 #include "TaggedPictures.h"
 
@@ -9,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -372,4 +374,32 @@ TEST(TransitionShapes, NoStyleTouchesTheProcessGenerator)
         for (int percent : {1, 30, 50, 99})
             Render(style, 50, 40, percent);
     EXPECT_EQ(RandSeed(), 4242u);
+}
+
+// The sweep over all shapes gives the region that joining them pair by pair
+// gives: overlapping, touching (side by side and one above the other),
+// nested, disjoint and empty shapes, in any order.
+TEST(UniteAll, EqualsTheUnionPairByPair)
+{
+    const std::vector<TRegion> shapes{
+        Triangle({0, 0}, {40, 0}, {0, 30}),
+        TRegion(TRect{30, 5, 60, 25}),
+        TRegion(TRect{60, 5, 70, 25}),  // touches the one before on its right
+        TRegion(TRect{30, 25, 60, 40}), // touches it from below
+        TRegion(TRect{35, 10, 45, 20}), // inside
+        Polygon({{80, 0}, {90, 10}, {80, 20}, {70, 10}}),
+        TRegion(TRect{5, 50, 5, 60}),   // empty
+        TRegion(TRect{-10, 45, 100, 46}),
+        TRegion::FromEllipse(20, 30, 90, 70),
+    };
+    for (size_t first = 0; first < shapes.size(); ++first) {
+        std::vector<TRegion> rotated(shapes.begin() + long(first), shapes.end());
+        rotated.insert(rotated.end(), shapes.begin(), shapes.begin() + long(first));
+        TRegion expected;
+        for (const TRegion &shape : rotated)
+            expected = expected.united(shape);
+        EXPECT_EQ(UniteAll(rotated), expected) << "starting at shape " << first;
+    }
+    EXPECT_TRUE(UniteAll({}).isEmpty());
+    EXPECT_EQ(UniteAll({shapes[1]}), shapes[1]);
 }

@@ -195,3 +195,23 @@ TEST(TransitionStyles, UnrollsNarrowTheirRollNearTheFarEdge)
             }
     }
 }
+
+// Dissolve draws once per pixel from the run's sequence, the bottom row first,
+// and takes the new pixel when the draw out of 100 is below Percent; widths
+// that are no multiple of the generator's lanes must keep the sequence too.
+TEST(TransitionStyles, DissolveFollowsTheRunsSequencePixelByPixel)
+{
+    for (const int w : {1, 7, 16, 37}) {
+        for (const int percent : {0, 1, 40, 99, 100}) {
+            const int h = 5;
+            const Frame frame = Render(169, w, h, percent, 4242);
+            LocalRandom random(4242);
+            for (int y = h - 1; y >= 0; --y)
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t expected = random.next(100) < percent ? kNew : kOld;
+                    ASSERT_EQ(frame.at(x, y) & 0xFF000000, expected) << w << " wide at " << percent << " %, " << x
+                                                                      << "," << y;
+                }
+        }
+    }
+}

@@ -240,3 +240,63 @@ TEST(CreatePieRegion, CountOneIsDegenerate)
     EXPECT_FALSE(quarter.contains(80, 80));
     EXPECT_EQ(CreatePolyRegion({0, 0, 10, 0, 10, 10, 0, 10}), TRegion(TRect{0, 0, 10, 10}));
 }
+
+// The documented formula, byte by byte, for weights inside and beyond the two
+// pictures and for widths that end part-way through a group of pixels.
+TEST(BlendRect, EveryByteFollowsTheFormula)
+{
+    const int w = 23, h = 3;
+    QImage dest(w, h, QImage::Format_RGB32), source(w, h, QImage::Format_RGB32);
+    uint32_t seed = 1;
+    for (QImage *image : {&dest, &source})
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<uint32_t *>(image->scanLine(y))[x] = seed = seed * 1664525u + 1013904223u;
+    for (const int percent : {-50, 0, 1, 33, 50, 99, 100, 101, 150}) {
+        for (const int left : {0, 1, 5}) {
+            QImage blended = dest.copy();
+            BlendRect(blended, source, percent, left, 1, w, 2);
+            const int weight = MulDiv(256, percent, 100);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    for (int k = 0; k < 4; ++k) {
+                        const int d = dest.constScanLine(y)[4 * x + k];
+                        const int s = source.constScanLine(y)[4 * x + k];
+                        const bool inside = x >= left && y >= 1 && k < 3;
+                        const uint8_t expected = inside ? uint8_t(d + (((s - d) * weight) >> 8)) : uint8_t(d);
+                        ASSERT_EQ(blended.constScanLine(y)[4 * x + k], expected)
+                            << percent << " % from " << left << " at " << x << "," << y << " byte " << k;
+                    }
+        }
+    }
+}
+
+// Each pixel against its own turned point, for pivots inside, on and beyond
+// the corners and angles in every quadrant: the columns that read the
+// source are worked out per row, so a run one pixel too long or short shows.
+TEST(RotateBitmap, EveryPixelReadsItsTurnedPoint)
+{
+    const int w = 37, h = 23;
+    const QImage source = Numbered(w, h);
+    const QImage kept = Gray(w, h, 9);
+    for (const int cx : {-1, 0, 18, w}) {
+        for (const int cy : {-1, 11, h}) {
+            for (const double angle : {0.0, 0.3, -0.7, std::numbers::pi / 2, 1.5, 3.0, -3.1, -std::numbers::pi / 2}) {
+                QImage dest = kept.copy();
+                RotateBitmap(dest, source, cx, cy, angle);
+                const int64_t c = int64_t(std::trunc(std::cos(-angle) * 65536.0));
+                const int64_t s = int64_t(std::trunc(std::sin(-angle) * 65536.0));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const int64_t dx = x + 1 - cx, dy = y + 1 - cy;
+                        const int64_t sx = cx + ((dx * c - dy * s) >> 16);
+                        const int64_t sy = cy + ((dx * s + dy * c) >> 16);
+                        const bool inside = sx >= 0 && sx < w && sy >= 0 && sy < h;
+                        ASSERT_EQ(At(dest, x, h - 1 - y),
+                                  inside ? At(source, int(sx), int(h - 1 - sy)) : At(kept, x, h - 1 - y))
+                            << "pivot " << cx << "," << cy << " angle " << angle << " at " << x << "," << y;
+                    }
+            }
+        }
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -218,6 +219,19 @@ TEST(ClipQuantizer, RowMappingGivesTheSearchsAnswerForEveryColour)
                     ASSERT_EQ(indices[x], quantizer.IndexOf({row[x * 3], row[x * 3 + 1], row[x * 3 + 2]}))
                         << int(row[x * 3]) << "," << int(row[x * 3 + 1]) << "," << int(row[x * 3 + 2]);
             }
+            // Palette colours with only green moved: the distances are green
+            // distances, so neurons far along the green order tie often.
+            std::vector<uint8_t> near;
+            for (int i = 0; i < colorCount; ++i)
+                for (int dg = -24; dg <= 24; ++dg)
+                    near.insert(near.end(), {palette[size_t(i)].b, uint8_t(std::clamp(palette[size_t(i)].g + dg, 0, 255)),
+                                             palette[size_t(i)].r});
+            const int count = int(near.size() / 3);
+            std::vector<uint8_t> nearIndices(size_t(count), 0);
+            quantizer.MapRow(near.data(), count, nearIndices.data());
+            for (int x = 0; x < count; ++x)
+                ASSERT_EQ(nearIndices[size_t(x)], quantizer.IndexOf({near[x * 3], near[x * 3 + 1], near[x * 3 + 2]}))
+                    << int(near[x * 3]) << "," << int(near[x * 3 + 1]) << "," << int(near[x * 3 + 2]);
         }
     }
 }

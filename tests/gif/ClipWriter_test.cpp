@@ -550,3 +550,55 @@ TEST(ClipWriter, ASaveOnTheGuiThreadKeepsEventsFlowing)
     EXPECT_GE(ticks, 2);
     EXPECT_FALSE(QFile::exists(dir.file("gui.gif")));
 }
+
+namespace {
+
+std::atomic<int> g_encodes{0};
+
+// The clip codec, counting its frames; each instance is a compressor of its own.
+template <int N>
+void CountedLzw(QIODevice &stream, int height, int width, bool interlaced, const uint8_t *pixels, int bits)
+{
+    ++g_encodes;
+    LzwEncode(stream, height, width, interlaced, pixels, bits);
+}
+
+} // namespace
+
+// A frame equal to an earlier one with the same record (the same picture
+// shared or copied) is encoded once; the file is byte for byte the one a
+// run that encodes every frame writes. The first frame serves later ones
+// unless one bit per pixel makes it differ from them; a changed delay
+// is a different record.
+TEST(ClipWriter, EqualFramesAreEncodedOnceWithTheSameBytes)
+{
+    const QImage a = Photo(40, 30, 1), b = Photo(40, 30, 2);
+    const QList<QImage> frames{a, b, a.copy(), b, b.copy(), a};
+    constexpr TGifCompressor kEach[] = {&CountedLzw<1>, &CountedLzw<2>, &CountedLzw<3>,
+                                        &CountedLzw<4>, &CountedLzw<5>, &CountedLzw<6>};
+    struct Case {
+        int bits;
+        int encodes;
+    };
+    for (const Case c : {Case{8, 3}, Case{1, 4}}) {
+        TempDir dir;
+        auto save = [&](bool oneCompressor, const QString &name) {
+            TImgMView view;
+            Fill(view, frames, 5);
+            for (int i = 0; i < view.ImageCount(); ++i) {
+                TIOParamsVals *params = view.MIO().Params(i);
+                params->BitsPerSample = c.bits;
+                params->GifCompressor = oneCompressor ? &CountedLzw<0> : kEach[i];
+            }
+            view.MIO().Params(5)->GifDelay = 6;
+            g_encodes = 0;
+            EXPECT_TRUE(view.MIO().SaveToFile(dir.file(name)));
+            return g_encodes.load();
+        };
+        EXPECT_EQ(save(true, "reused.gif"), c.encodes) << c.bits << " bits";
+        EXPECT_EQ(save(false, "each.gif"), frames.size()) << c.bits << " bits";
+        const QByteArray reused = ReadAll(dir.file("reused.gif"));
+        EXPECT_GT(reused.size(), 1000);
+        EXPECT_TRUE(reused == ReadAll(dir.file("each.gif"))) << c.bits << " bits: the files differ";
+    }
+}
