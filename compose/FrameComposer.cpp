@@ -48,7 +48,7 @@ TFrameComposer::~TFrameComposer() = default;
 
 void TFrameComposer::loadPicture(const QString &path, QSize frameSize, QImage &bitmap)
 {
-    LoadPictureFile(path, bitmap, QImage::Format_BGR888, true);
+    LoadPictureToFit(path, bitmap);
     FitBitmapToFrame(bitmap, frameSize.width(), frameSize.height());
 }
 
