@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -75,6 +76,26 @@ inline uchar ToByte(float v)
 template <int Channels, int Kept = Channels>
 void FilterRow(const float *row, uchar *out, const Axis &axis)
 {
+    if constexpr (Channels == 4) {
+        // A pixel's four values in one vector: each lane sums exactly as the
+        // loop below would, in the same order.
+        using Pixel = float __attribute__((vector_size(16)));
+        const float *weights = axis.weights.data();
+        for (const Taps &t : axis.taps) {
+            Pixel sum = {0, 0, 0, 0};
+            const float *src = row + std::size_t(t.first) * 4;
+            const float *w = weights + t.weightIndex;
+            for (int k = 0; k < t.count; ++k, src += 4) {
+                Pixel values;
+                std::memcpy(&values, src, sizeof values);
+                sum += w[k] * values;
+            }
+            for (int c = 0; c < Kept; ++c)
+                out[c] = ToByte(sum[c]);
+            out += Kept;
+        }
+        return;
+    }
     const float *weights = axis.weights.data();
     for (const Taps &t : axis.taps) {
         float sum[Kept] = {};
