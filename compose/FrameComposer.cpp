@@ -58,19 +58,19 @@ TFrameComposer::SlotFiles TFrameComposer::slotFiles(int pictureIndex) const
             settings_.frameSize, settings_.clipHeldFrames};
 }
 
-TFrameComposer::ClipSlot TFrameComposer::readSlot(const SlotFiles &files)
+TFrameComposer::SlotContent TFrameComposer::readSlot(const SlotFiles &files)
 {
     if (files.withClip)
         return readClipSlot(files);
-    ClipSlot slot;
+    SlotContent slot;
     slot.picturePath = files.picture;
     loadPicture(files.picture, files.frameSize, slot.picture);
     return slot;
 }
 
-TFrameComposer::ClipSlot TFrameComposer::readClipSlot(const SlotFiles &files)
+TFrameComposer::SlotContent TFrameComposer::readClipSlot(const SlotFiles &files)
 {
-    ClipSlot slot;
+    SlotContent slot;
     slot.picturePath = files.picture;
     try {
         slot.clip = std::make_unique<TEffectClipFrames>(files.clip);
@@ -84,7 +84,7 @@ TFrameComposer::ClipSlot TFrameComposer::readClipSlot(const SlotFiles &files)
     return slot;
 }
 
-void TFrameComposer::takeSlot(ClipSlot slot)
+void TFrameComposer::takeSlot(SlotContent slot)
 {
     if (usesClips())
         clipSlot_ = std::move(slot);
@@ -103,13 +103,13 @@ void TFrameComposer::BeginSlot(int pictureIndex)
     const QString picture = settings_.pictures.value(pictureIndex);
     shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
     if (usesClips())
-        clipSlot_ = ClipSlot(); // the slot before goes before the next is read
+        clipSlot_ = SlotContent(); // the slot before goes before the next is read
     takeSlot(readSlot(slotFiles(pictureIndex)));
 }
 
 void TFrameComposer::ShowClipFrame(int index)
 {
-    const ClipSlot &slot = clipSlot_;
+    const SlotContent &slot = clipSlot_;
     if (!slot.clip)
         return;
     const int count = slot.clip->FrameCount();
@@ -141,9 +141,9 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
     if (settings_.readAheadOnWorker) {
         if (!worker_)
             worker_ = std::make_unique<TReadAheadWorker>();
-        prepared_ = worker_->Run<ClipSlot>([files] { return readSlot(files); });
+        prepared_ = worker_->Run<SlotContent>([files] { return readSlot(files); });
     } else {
-        std::promise<ClipSlot> read;
+        std::promise<SlotContent> read;
         try {
             read.set_value(readSlot(files));
         } catch (...) {

@@ -106,7 +106,7 @@ private:
     bool usesClips() const { return !settings_.clips.isEmpty(); }
     // What a slot shows: its picture fitted to the frame and, with effects,
     // its clip (the picture then only when a frame of the clip holds it).
-    struct ClipSlot {
+    struct SlotContent {
         std::unique_ptr<TEffectClipFrames> clip;
         std::vector<bool> wholePicture; // per clip frame
         QImage picture;
@@ -121,10 +121,10 @@ private:
         int clipHeldFrames = 0;
     };
     SlotFiles slotFiles(int pictureIndex) const;
-    static ClipSlot readSlot(const SlotFiles &files);
-    static ClipSlot readClipSlot(const SlotFiles &files);
+    static SlotContent readSlot(const SlotFiles &files);
+    static SlotContent readClipSlot(const SlotFiles &files);
     static void loadPicture(const QString &path, QSize frameSize, QImage &bitmap);
-    void takeSlot(ClipSlot slot);
+    void takeSlot(SlotContent slot);
 
     TSlideshowFrameSettings settings_;
     QImage FrameBitmap; // the slot's picture, fitted
@@ -134,10 +134,10 @@ private:
     QImage LyricBitmap;
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
-    ClipSlot clipSlot_;
+    SlotContent clipSlot_;
     // The slot read ahead (index -1: none).
     int preparedIndex_ = -1;
-    std::future<ClipSlot> prepared_;
+    std::future<SlotContent> prepared_;
     QString preparedTime_;
     // The frames of an animated mask and watermark, read once per run.
     std::unique_ptr<TAnimatedOverlay> maskFrames_;
