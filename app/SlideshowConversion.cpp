@@ -397,6 +397,8 @@ void TForm1::startConversion()
     Run.Composer = std::make_unique<TFrameComposer>(std::move(settings));
     Run.Slots =
         std::make_unique<TSlotSequence>(int(slotCount.used), int(pictures.size()), effects ? e_count->value() : 0);
+    // The first slot is read while the task opens its inputs and its output.
+    Run.Composer->PrepareSlot(0);
     WatermarkBitmap = TextBitmap = QImage();
 
     Panel1->setText(QStringLiteral("正在处理,请稍等......"));

@@ -52,7 +52,7 @@ void BM_LoadAndFit12MP(benchmark::State &state)
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         QImage bitmap;
-        LoadPictureFile(path, bitmap);
+        LoadPictureToFit(path, bitmap); // as a slideshow loads its pictures
         FitBitmapToFrame(bitmap, 1280, 720);
         benchmark::DoNotOptimize(bitmap.constBits());
         total += Milliseconds(std::chrono::steady_clock::now() - start);
@@ -64,7 +64,7 @@ BENCHMARK(BM_LoadAndFit12MP)->Unit(benchmark::kMillisecond);
 void BM_FitOnly12MP(benchmark::State &state)
 {
     QImage decoded;
-    LoadPictureFile(Photo(), decoded);
+    LoadPictureToFit(Photo(), decoded);
     for (auto _ : state) {
         QImage bitmap = decoded; // shared until the fit replaces it: no pixel copy
         FitBitmapToFrame(bitmap, 1280, 720);

@@ -5,6 +5,7 @@
 #include "compose/Lyrics.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
+#include "compose/ReadAheadWorker.h"
 #include "compose/TextOverlay.h"
 #include "platform/Error.h"
 #include "platform/RegularFile.h"
@@ -45,52 +46,70 @@ TFrameComposer::TFrameComposer(TSlideshowFrameSettings settings)
 
 TFrameComposer::~TFrameComposer() = default;
 
-void TFrameComposer::loadPicture(int pictureIndex, QImage &bitmap) const
+void TFrameComposer::loadPicture(const QString &path, QSize frameSize, QImage &bitmap)
 {
-    LoadPictureFile(settings_.pictures.value(pictureIndex), bitmap, QImage::Format_BGR888, true);
-    FitBitmapToFrame(bitmap, settings_.frameSize.width(), settings_.frameSize.height());
+    LoadPictureToFit(path, bitmap);
+    FitBitmapToFrame(bitmap, frameSize.width(), frameSize.height());
 }
 
-TFrameComposer::ClipSlot TFrameComposer::loadClipSlot(int pictureIndex) const
+TFrameComposer::SlotFiles TFrameComposer::slotFiles(int pictureIndex) const
 {
-    ClipSlot slot;
-    slot.picturePath = settings_.pictures.value(pictureIndex);
-    const QString path = settings_.clips.value(pictureIndex);
-    try {
-        slot.clip = std::make_unique<TEffectClipFrames>(path);
-    } catch (const std::exception &e) {
-        throw QxError(ExceptionMessage(e) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n") + slot.picturePath);
-    }
-    slot.wholePicture = slot.clip->WholePictureFrames(settings_.clipHeldFrames);
-    if (std::find(slot.wholePicture.begin(), slot.wholePicture.end(), true) != slot.wholePicture.end())
-        loadPicture(pictureIndex, slot.picture);
+    return {settings_.pictures.value(pictureIndex), usesClips(), settings_.clips.value(pictureIndex),
+            settings_.frameSize, settings_.clipHeldFrames};
+}
+
+TFrameComposer::SlotContent TFrameComposer::readSlot(const SlotFiles &files)
+{
+    if (files.withClip)
+        return readClipSlot(files);
+    SlotContent slot;
+    slot.picturePath = files.picture;
+    loadPicture(files.picture, files.frameSize, slot.picture);
     return slot;
+}
+
+TFrameComposer::SlotContent TFrameComposer::readClipSlot(const SlotFiles &files)
+{
+    SlotContent slot;
+    slot.picturePath = files.picture;
+    try {
+        slot.clip = std::make_unique<TEffectClipFrames>(files.clip);
+    } catch (const std::exception &e) {
+        throw QxError(ExceptionMessage(e) + QStringLiteral("\r\n") + files.clip + QStringLiteral("\r\n") +
+                      slot.picturePath);
+    }
+    slot.wholePicture = slot.clip->WholePictureFrames(files.clipHeldFrames);
+    if (std::find(slot.wholePicture.begin(), slot.wholePicture.end(), true) != slot.wholePicture.end())
+        loadPicture(files.picture, files.frameSize, slot.picture);
+    return slot;
+}
+
+void TFrameComposer::takeSlot(SlotContent slot)
+{
+    if (usesClips())
+        clipSlot_ = std::move(slot);
+    else
+        FrameBitmap = std::move(slot.picture);
 }
 
 void TFrameComposer::BeginSlot(int pictureIndex)
 {
     if (pictureIndex == preparedIndex_) {
-        if (usesClips())
-            clipSlot_ = std::move(preparedClipSlot_);
-        else
-            FrameBitmap.swap(preparedBitmap_);
-        shootingTime_ = preparedTime_;
         preparedIndex_ = -1;
+        shootingTime_ = preparedTime_;
+        takeSlot(prepared_.get()); // raises what the read raised
         return;
     }
     const QString picture = settings_.pictures.value(pictureIndex);
     shootingTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
-    if (usesClips()) {
-        clipSlot_ = ClipSlot();
-        clipSlot_ = loadClipSlot(pictureIndex);
-        return;
-    }
-    loadPicture(pictureIndex, FrameBitmap);
+    if (usesClips())
+        clipSlot_ = SlotContent(); // the slot before goes before the next is read
+    takeSlot(readSlot(slotFiles(pictureIndex)));
 }
 
 void TFrameComposer::ShowClipFrame(int index)
 {
-    const ClipSlot &slot = clipSlot_;
+    const SlotContent &slot = clipSlot_;
     if (!slot.clip)
         return;
     const int count = slot.clip->FrameCount();
@@ -111,18 +130,28 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
     if (pictureIndex == preparedIndex_ || pictureIndex < 0 || pictureIndex >= settings_.pictures.size())
         return;
     preparedIndex_ = -1;
+    prepared_ = {}; // a read that still runs is dropped when it ends
     const QString picture = settings_.pictures[pictureIndex];
     try {
         preparedTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
-        if (usesClips())
-            preparedClipSlot_ = loadClipSlot(pictureIndex);
-        else
-            loadPicture(pictureIndex, preparedBitmap_);
-        preparedIndex_ = pictureIndex;
     } catch (const std::exception &) {
-        preparedBitmap_ = QImage();
-        preparedClipSlot_ = ClipSlot();
+        return; // left for BeginSlot, which reports it
     }
+    const SlotFiles files = slotFiles(pictureIndex);
+    if (settings_.readAheadOnWorker) {
+        if (!worker_)
+            worker_ = std::make_unique<TReadAheadWorker>();
+        prepared_ = worker_->Run<SlotContent>([files] { return readSlot(files); });
+    } else {
+        std::promise<SlotContent> read;
+        try {
+            read.set_value(readSlot(files));
+        } catch (...) {
+            read.set_exception(std::current_exception());
+        }
+        prepared_ = read.get_future();
+    }
+    preparedIndex_ = pictureIndex;
 }
 
 void TFrameComposer::ComposeFrame(QImage &target, int frameNumber)

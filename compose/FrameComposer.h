@@ -9,11 +9,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 #include <vector>
 
 class TAnimatedOverlay;
 class TEffectClipFrames;
+class TReadAheadWorker;
 
 // What a slideshow run draws on its frames, taken from the main window when
 // the run starts (its settings are locked while it runs).
@@ -48,6 +50,10 @@ struct TSlideshowFrameSettings {
     QStringList lyricLines;
     OverlayFont lyricFont;
     OverlayPlace lyricPlace;
+
+    // Slots read ahead (PrepareSlot) are read on a worker thread of the
+    // composer's; off: at once, in the calling thread.
+    bool readAheadOnWorker = true;
 };
 
 // Composes the frames of one slideshow run: the slot's picture fitted to the
@@ -56,7 +62,8 @@ struct TSlideshowFrameSettings {
 // (the fitted picture, its shooting time) is read once per slot; the mask,
 // watermark and text bitmaps once per run, an animated mask's or
 // watermark's frames too, which step one frame per output frame.
-// Everything runs in the GUI thread.
+// Everything runs in the GUI thread but the reading ahead of a later slot's
+// picture or clip, which overlaps the encoder's work on the frames before it.
 class TFrameComposer {
 public:
     explicit TFrameComposer(TSlideshowFrameSettings settings);
@@ -75,9 +82,9 @@ public:
     // colours); the moving frames are the clip's, fitted to the frame.
     // Raises "gif文件中图片序号..." for a frame the clip lacks.
     void ShowClipFrame(int index);
-    // Reads a later slot's picture ahead, while the encoder is busy with the
-    // frames before it. A picture that cannot be read now is left for
-    // BeginSlot, which reports it.
+    // Starts reading a later slot's picture (or clip) ahead, on the worker,
+    // while the encoder is busy with the frames before it; BeginSlot waits for
+    // it. A picture that cannot be read raises its error in BeginSlot.
     void PrepareSlot(int pictureIndex);
     int PictureCount() const { return int(settings_.pictures.size()); }
     // The shooting time of the slot's picture (empty when there is none).
@@ -97,16 +104,27 @@ private:
     void addText(QList<OverlayLayer> &layers);
     void addLyric(QList<OverlayLayer> &layers, int frameNumber);
     bool usesClips() const { return !settings_.clips.isEmpty(); }
-    // The picture's slot as shown with effects: its clip, and the fitted
-    // picture when a frame of the clip holds it.
-    struct ClipSlot {
+    // What a slot shows: its picture fitted to the frame and, with effects,
+    // its clip (the picture then only when a frame of the clip holds it).
+    struct SlotContent {
         std::unique_ptr<TEffectClipFrames> clip;
         std::vector<bool> wholePicture; // per clip frame
         QImage picture;
         QString picturePath;
     };
-    ClipSlot loadClipSlot(int pictureIndex) const;
-    void loadPicture(int pictureIndex, QImage &bitmap) const;
+    // What reading a slot needs, taken by value so the worker shares nothing.
+    struct SlotFiles {
+        QString picture;
+        bool withClip = false; // with effects
+        QString clip;
+        QSize frameSize;
+        int clipHeldFrames = 0;
+    };
+    SlotFiles slotFiles(int pictureIndex) const;
+    static SlotContent readSlot(const SlotFiles &files);
+    static SlotContent readClipSlot(const SlotFiles &files);
+    static void loadPicture(const QString &path, QSize frameSize, QImage &bitmap);
+    void takeSlot(SlotContent slot);
 
     TSlideshowFrameSettings settings_;
     QImage FrameBitmap; // the slot's picture, fitted
@@ -116,13 +134,14 @@ private:
     QImage LyricBitmap;
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
-    ClipSlot clipSlot_;
-    // The picture (or clip) read ahead (index -1: none).
+    SlotContent clipSlot_;
+    // The slot read ahead (index -1: none).
     int preparedIndex_ = -1;
-    QImage preparedBitmap_;
-    ClipSlot preparedClipSlot_;
+    std::future<SlotContent> prepared_;
     QString preparedTime_;
     // The frames of an animated mask and watermark, read once per run.
     std::unique_ptr<TAnimatedOverlay> maskFrames_;
     std::unique_ptr<TAnimatedOverlay> watermarkFrames_;
+    // Made on the first read ahead; goes first, letting its read finish.
+    std::unique_ptr<TReadAheadWorker> worker_;
 };

@@ -79,24 +79,30 @@ void FitBitmapToFrame(QImage &bitmap, int W, int H)
     fitW = std::max(fitW, 1);
     fitH = std::max(fitH, 1);
 
-    QImage fitted = To24Bit(bitmap);
-    if (fitW != w || fitH != h)
-        fitted = ResampleTriangle(fitted, fitW, fitH);
-    if (fitW == W && fitH == H) {
-        bitmap = std::move(fitted);
+    const bool resized = fitW != w || fitH != h;
+    if (!resized && fitW == W && fitH == H) {
+        bitmap = To24Bit(bitmap);
         return;
     }
 
     QImage frame(W, H, QImage::Format_BGR888);
     CheckAllocated(frame, W, H);
-    frame.fill(Qt::white);
+    const QRect area((W - fitW) / 2, (H - fitH) / 2, fitW, fitH);
+    if (area != frame.rect())
+        frame.fill(Qt::white);
     frame.setDotsPerMeterX(bitmap.dotsPerMeterX());
     frame.setDotsPerMeterY(bitmap.dotsPerMeterY());
-    const int left = (W - fitW) / 2;
-    const int top = (H - fitH) / 2;
-    const std::size_t rowBytes = std::size_t(fitW) * 3;
-    for (int y = 0; y < fitH; ++y)
-        std::memcpy(frame.scanLine(top + y) + std::size_t(left) * 3, fitted.constScanLine(y), rowBytes);
+    if (resized) {
+        // An opaque 32-bit picture is read as it is: its colour bytes are
+        // the 24-bit picture's.
+        ResampleTriangleInto(bitmap.format() == QImage::Format_RGB32 ? bitmap : To24Bit(bitmap), frame, area);
+    } else {
+        const std::size_t rowBytes = std::size_t(fitW) * 3;
+        const QImage picture = To24Bit(bitmap);
+        for (int y = 0; y < fitH; ++y)
+            std::memcpy(frame.scanLine(area.top() + y) + std::size_t(area.left()) * 3, picture.constScanLine(y),
+                        rowBytes);
+    }
     bitmap = std::move(frame);
 }
 

@@ -9,19 +9,34 @@
 #include <cmath>
 #include <exception>
 
-void LoadPictureFile(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi)
+namespace {
+
+void loadPicture(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi, bool keepOpaque32)
 {
     float dpi = 0;
     try {
-        LoadPictureFrameGdip(path, bitmap, dpi, 0);
+        PictureReader reader(path);
+        bitmap = reader.readFrame(0, dpi, keepOpaque32);
     } catch (const std::exception &) {
         // The imaging layer reads more formats; only its errors are reported.
         dpi = LoadPictureFrameImaging(path, bitmap, 0);
     }
     if (stampDpi)
         SetBitmapDpi(bitmap, dpi);
-    if (bitmap.format() != pixelFormat)
+    if (bitmap.format() != pixelFormat && !(keepOpaque32 && bitmap.format() == QImage::Format_RGB32))
         bitmap.convertTo(pixelFormat);
+}
+
+} // namespace
+
+void LoadPictureFile(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi)
+{
+    loadPicture(path, bitmap, pixelFormat, stampDpi, false);
+}
+
+void LoadPictureToFit(const QString &path, QImage &bitmap)
+{
+    loadPicture(path, bitmap, QImage::Format_BGR888, true, true);
 }
 
 void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index)

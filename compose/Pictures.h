@@ -15,6 +15,11 @@ class PictureReader;
 // Only the imaging layer's errors reach the caller.
 void LoadPictureFile(const QString &path, QImage &bitmap,
                      QImage::Format pixelFormat = QImage::Format_BGR888, bool stampDpi = true);
+// Loads a picture to be fitted to a frame: as LoadPictureFile in 24 bits, but
+// an opaque picture that decodes in 32 bits (a JPEG) stays Format_RGB32, whose
+// colour bytes FitBitmapToFrame reads as they are, sparing a conversion and a
+// copy of the whole picture.
+void LoadPictureToFit(const QString &path, QImage &bitmap);
 
 // Loads frame `index` through the GDI+-style reader (24-bit, transparent
 // pixels over white); `dpi` receives its resolution.

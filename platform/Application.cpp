@@ -9,8 +9,19 @@
 #include <QLocale>
 #include <QTranslator>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 QxApplication::QxApplication(int &argc, char **argv) : QApplication(argc, argv)
 {
+#if defined(__GLIBC__)
+    // Pictures and frames of megabytes come and go with every slot. After the
+    // first such block is freed, glibc would carve later ones from its heaps
+    // (one per thread that frees them) and keep them when they go; a fixed
+    // threshold maps each one on its own and hands it back at once.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
     InstallFontSubstitutes();
     InstallChineseQtTexts();
 }

@@ -48,6 +48,20 @@ const QStringList &EngineLoadOrder()
     return order;
 }
 
+const QStringList &EngineLibrariesTheLayerUses()
+{
+    // The device library (capture and playback devices) and SDL, which only
+    // it uses, pull in about fifty system libraries and 9 MB that no task of
+    // the layer needs; they are installed with the others but not loaded.
+    static const QStringList used = [] {
+        QStringList names = EngineLoadOrder();
+        names.removeAll(QStringLiteral("libavdevice.so.59"));
+        names.removeAll(QStringLiteral("libSDL2-2.0.so.0"));
+        return names;
+    }();
+    return used;
+}
+
 QString TranscoderLayerPath()
 {
     {
@@ -95,7 +109,7 @@ bool LoadEngineLibraries(const QString &folder, QString &error)
     // libraries they pull in would lengthen every later symbol lookup (about a
     // fifth of the loading time). The handles are kept for the whole run; a
     // failed attempt leaves the loaded ones in place for the next.
-    for (const QString &name : EngineLoadOrder()) {
+    for (const QString &name : EngineLibrariesTheLayerUses()) {
         if (!openNow(base + name, RTLD_LOCAL, error))
             return false;
     }

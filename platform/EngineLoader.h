@@ -5,16 +5,19 @@
 #include <QString>
 #include <QStringList>
 
-// Loads the engine libraries (FFmpeg and SDL) from the engine folder, then the
-// transcoder layer, whose FFmpeg dependencies bind to those copies because
+// Loads the engine libraries the transcoder layer uses (FFmpeg's) from the
+// engine folder, then the transcoder layer, whose FFmpeg dependencies bind to those copies because
 // they are already loaded under the same names. The program itself does not
 // link FFmpeg. The state is process-wide.
 
 // File names of the engine libraries in the order they are loaded: each one
 // after every engine library it needs.
 const QStringList &EngineLoadOrder();
+// The ones of them that are loaded, in the same order: those the transcoder
+// layer needs, directly or through each other.
+const QStringList &EngineLibrariesTheLayerUses();
 
-// True once every engine library and the transcoder layer are loaded.
+// True once the engine libraries and the transcoder layer are loaded.
 bool EngineLibrariesLoaded();
 
 // Loads the libraries from Folder (with or without a trailing "/"), then the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -71,20 +72,41 @@ inline uchar ToByte(float v)
     return uchar(v + 0.5f);
 }
 
-template <int Channels>
+// Filters a row of `Channels` values a pixel into the first `Kept` channels.
+template <int Channels, int Kept = Channels>
 void FilterRow(const float *row, uchar *out, const Axis &axis)
 {
+    if constexpr (Channels == 4) {
+        // A pixel's four values in one vector: each lane sums exactly as the
+        // loop below would, in the same order.
+        using Pixel = float __attribute__((vector_size(16)));
+        const float *weights = axis.weights.data();
+        for (const Taps &t : axis.taps) {
+            Pixel sum = {0, 0, 0, 0};
+            const float *src = row + std::size_t(t.first) * 4;
+            const float *w = weights + t.weightIndex;
+            for (int k = 0; k < t.count; ++k, src += 4) {
+                Pixel values;
+                std::memcpy(&values, src, sizeof values);
+                sum += w[k] * values;
+            }
+            for (int c = 0; c < Kept; ++c)
+                out[c] = ToByte(sum[c]);
+            out += Kept;
+        }
+        return;
+    }
     const float *weights = axis.weights.data();
     for (const Taps &t : axis.taps) {
-        float sum[Channels] = {};
+        float sum[Kept] = {};
         const float *src = row + std::size_t(t.first) * Channels;
         const float *w = weights + t.weightIndex;
         for (int k = 0; k < t.count; ++k, src += Channels)
-            for (int c = 0; c < Channels; ++c)
+            for (int c = 0; c < Kept; ++c)
                 sum[c] += w[k] * src[c];
-        for (int c = 0; c < Channels; ++c)
+        for (int c = 0; c < Kept; ++c)
             out[c] = ToByte(sum[c]);
-        out += Channels;
+        out += Kept;
     }
 }
 
@@ -142,25 +164,24 @@ QImage FilterableCopy(const QImage &source)
                                                             : QImage::Format_BGR888);
 }
 
-} // namespace
-
-QImage ResampleTriangle(const QImage &source, int width, int height)
+void CheckSize(const QImage &source, int width, int height)
 {
     if (width < 1 || height < 1 || source.isNull())
         throw QxError(QStringLiteral("图像缩放尺寸无效: %1x%2").arg(width).arg(height));
-    const QImage src = FilterableCopy(source);
+}
+
+// Resamples `src` (one byte per channel) to width × height into `target` from
+// `at` on, keeping the target's channels per pixel: all of the source's, or
+// the colour bytes of a 32-bit source in a 24-bit target.
+void ResampleInto(const QImage &src, int width, int height, QImage &target, QPoint at)
+{
     const int channels = src.depth() / 8;
+    const int kept = target.depth() / 8;
     const int sourceWidth = src.width();
     const int rowValues = sourceWidth * channels;
 
     const Axis across = MakeAxis(sourceWidth, width);
     const Axis down = MakeAxis(src.height(), height);
-
-    QImage result(width, height, src.format());
-    if (result.isNull())
-        throw QxError(QStringLiteral("内存不足，无法缩放图像: %1x%2").arg(width).arg(height));
-    result.setDotsPerMeterX(src.dotsPerMeterX());
-    result.setDotsPerMeterY(src.dotsPerMeterY());
 
     // Down the columns first, one destination row at a time, into a float row;
     // then across that row. No full-size intermediate picture is needed.
@@ -176,11 +197,38 @@ QImage ResampleTriangle(const QImage &source, int width, int height)
                        rowValues);
         if (k < t.count)
             AddRow(acc, src.constScanLine(t.first + k), w[k], rowValues);
-        uchar *out = result.scanLine(y);
+        uchar *out = target.scanLine(at.y() + y) + std::size_t(at.x()) * kept;
         if (channels == 3)
             FilterRow<3>(row.data(), out, across);
+        else if (kept == 3)
+            FilterRow<4, 3>(row.data(), out, across);
         else
             FilterRow<4>(row.data(), out, across);
     }
+}
+
+} // namespace
+
+QImage ResampleTriangle(const QImage &source, int width, int height)
+{
+    CheckSize(source, width, height);
+    const QImage src = FilterableCopy(source);
+    QImage result(width, height, src.format());
+    if (result.isNull())
+        throw QxError(QStringLiteral("内存不足，无法缩放图像: %1x%2").arg(width).arg(height));
+    result.setDotsPerMeterX(src.dotsPerMeterX());
+    result.setDotsPerMeterY(src.dotsPerMeterY());
+    ResampleInto(src, width, height, result, QPoint(0, 0));
     return result;
+}
+
+void ResampleTriangleInto(const QImage &source, QImage &target, const QRect &area)
+{
+    CheckSize(source, area.width(), area.height());
+    if (target.format() != QImage::Format_BGR888 || !target.rect().contains(area))
+        throw QxError(QStringLiteral("图像缩放尺寸无效: %1x%2").arg(area.width()).arg(area.height()));
+    const bool direct = source.format() == QImage::Format_BGR888 ||
+                        (source.format() == QImage::Format_RGB32 && !source.hasAlphaChannel());
+    ResampleInto(direct ? source : source.convertToFormat(QImage::Format_BGR888), area.width(), area.height(), target,
+                 area.topLeft());
 }

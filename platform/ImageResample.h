@@ -14,3 +14,9 @@
 // Format_BGR888.
 // Width and height must be at least 1 (QxError otherwise).
 QImage ResampleTriangle(const QImage &source, int width, int height);
+
+// The same resampling to `area`'s size, straight into that part of `target`, a
+// Format_BGR888 picture: the pixels ResampleTriangle gives in 24 bits, without
+// a picture in between. A Format_RGB32 source gives its colour bytes; other
+// formats are converted to Format_BGR888 first.
+void ResampleTriangleInto(const QImage &source, QImage &target, const QRect &area);

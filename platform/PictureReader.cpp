@@ -68,7 +68,7 @@ PictureReader::PictureReader(const QString &path) : path_(path)
 
 PictureReader::~PictureReader() = default;
 
-QImage PictureReader::readFrame(int index, float &dpi)
+QImage PictureReader::readFrame(int index, float &dpi, bool keepOpaque32)
 {
     if (index < 0 || index >= frameCount_)
         throw EGdiplusException(QStringLiteral("InvalidParameter"));
@@ -95,5 +95,7 @@ QImage PictureReader::readFrame(int index, float &dpi)
         ++nextFrame_;
     }
     dpi = ImageDpi(frame);
+    if (keepOpaque32 && frame.format() == QImage::Format_RGB32)
+        return frame;
     return FlattenOverWhite(std::move(frame));
 }

@@ -36,9 +36,11 @@ public:
 
     // Decodes frame `index` (0 <= index < frameCount()) as Format_BGR888 and
     // gives its resolution in dots per inch (the decoder's default when the
-    // file has none).
+    // file has none). With `keepOpaque32`, a frame the decoder gives as
+    // Format_RGB32 (no alpha) is left so: its colour bytes are the 24-bit
+    // frame's, and a reader of them spares the conversion.
     // Raises EGdiplusException.
-    QImage readFrame(int index, float &dpi);
+    QImage readFrame(int index, float &dpi, bool keepOpaque32 = false);
 
 private:
     QString path_;

@@ -89,6 +89,18 @@ std::array<int, 2> NearestH263Size(int w, int h)
 
 bool IsCoverArtCodec(AVCodecID id) { return id == AV_CODEC_ID_PNG || id == AV_CODEC_ID_MJPEG; }
 
+// Encoders that can only share a picture out by slices (MPEG-4 part 2 and the
+// other MPEG-1/2/H.263 kin) copy their whole coding state per slice thread:
+// about 7 MB a thread at 720p, one thread per core and one more. In one
+// thread they take a few per cent longer on two cores and keep the memory of
+// a slideshow below the ffmpeg tool's plus the window's; while frames are
+// composed or read the other core has work anyway.
+bool SliceThreadedOnly(const AVCodec *codec)
+{
+    return (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
+           !(codec->capabilities & (AV_CODEC_CAP_FRAME_THREADS | AV_CODEC_CAP_OTHER_THREADS));
+}
+
 } // namespace
 
 OutputWriter::OutputWriter(const QString &fileName, const OutputOptionSet &options,
@@ -190,7 +202,7 @@ void OutputWriter::setUpVideo(const OutputOptionSet &options, const VideoParams 
     }
     if (output_->oformat->flags & AVFMT_GLOBALHEADER)
         e->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    e->thread_count = CodecThreadCount;
+    e->thread_count = SliceThreadedOnly(codec) ? 1 : CodecThreadCount;
     Check(avcodec_open2(e, codec, nullptr),
           QStringLiteral("Cannot open the %1 encoder").arg(QString::fromUtf8(codec->name)));
 

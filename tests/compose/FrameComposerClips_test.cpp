@@ -97,7 +97,9 @@ TEST(FrameComposerClips, AClipOfAnotherSizeIsFittedAndTheNextSlotIsReadAhead)
     TempDir dir;
     const QString small = WriteClip(dir, "small.gif", QSize(20, 15), 2);
     const QString other = WriteClip(dir, "other.gif", QSize(40, 30), 3);
-    TFrameComposer composer(Settings({small, other}));
+    TSlideshowFrameSettings settings = Settings({small, other});
+    settings.readAheadOnWorker = false; // the file goes right after PrepareSlot: read at once
+    TFrameComposer composer(std::move(settings));
     composer.BeginSlot(0);
     composer.ShowClipFrame(1);
     QImage frame;
@@ -110,6 +112,59 @@ TEST(FrameComposerClips, AClipOfAnotherSizeIsFittedAndTheNextSlotIsReadAhead)
     composer.ShowClipFrame(2);
     composer.ComposeFrame(frame, 2);
     EXPECT_EQ(frame, Flat(QSize(40, 30), kColours[2]));
+}
+
+TEST(FrameComposerClips, ClipsReadAheadOnTheWorkerShowTheSameFramesAndRaiseTheSameErrors)
+{
+    TempDir dir;
+    const QSize size(40, 30);
+    const QString picture = dir.file("photo.png");
+    ASSERT_TRUE(Photo(size).save(picture));
+    // Two moving frames and two that hold the picture; a clip that is no GIF;
+    // a clip of another size.
+    const QString held = WriteFrames(dir, "held.gif", {Flat(size, kColours[0]), Flat(size, kColours[1]),
+                                                       Photo(size), Photo(size)});
+    const QString broken = dir.write("broken.gif", "not a GIF at all");
+    const QString small = WriteClip(dir, "small.gif", QSize(20, 15), 4);
+    TSlideshowFrameSettings settings = Settings({held, broken, small});
+    settings.pictures = QStringList{picture, picture, picture};
+    settings.clipHeldFrames = 2;
+
+    // Every frame of each slot, or the message its clip raised.
+    auto run = [&](bool readAhead, bool worker) {
+        settings.readAheadOnWorker = worker;
+        TFrameComposer composer(settings);
+        QList<QImage> frames;
+        QStringList errors;
+        for (int slot = 0; slot < 3; ++slot) {
+            try {
+                composer.BeginSlot(slot);
+                for (int k = 0; k < 4; ++k) {
+                    composer.ShowClipFrame(k);
+                    QImage frame;
+                    composer.ComposeFrame(frame, slot * 4 + k + 1);
+                    frames << frame;
+                }
+            } catch (const QxError &e) {
+                errors << QStringLiteral("%1: %2").arg(slot).arg(e.message());
+            }
+            if (readAhead)
+                composer.PrepareSlot(slot + 1);
+        }
+        return std::make_pair(frames, errors);
+    };
+    const auto direct = run(false, false);
+    ASSERT_EQ(direct.first.size(), 8);
+    ASSERT_EQ(direct.second.size(), 1);
+    EXPECT_TRUE(direct.second[0].startsWith("1: ") && direct.second[0].endsWith("\r\n" + broken + "\r\n" + picture));
+    EXPECT_EQ(direct.first[3], Photo(size).convertToFormat(QImage::Format_BGR888)) << "the held frame is the picture";
+    for (const bool worker : {true, false}) {
+        const auto ahead = run(true, worker);
+        EXPECT_EQ(ahead.second, direct.second) << worker;
+        ASSERT_EQ(ahead.first.size(), direct.first.size()) << worker;
+        for (int i = 0; i < direct.first.size(); ++i)
+            EXPECT_TRUE(ahead.first[i] == direct.first[i]) << worker << " frame " << i;
+    }
 }
 
 TEST(FrameComposerClips, AMissingClipIsAnError)

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include "platform/Error.h"
+
 #include <QFile>
 #include <QProcess>
 
@@ -108,6 +110,7 @@ TEST(FrameComposer, APreparedSlotIsTakenAndAFailedPreparationIsLeftToTheSlot)
     const QString a = savePicture(dir, "a.png", Qt::blue);
     const QString b = savePicture(dir, "b.png", Qt::green);
     TSlideshowFrameSettings s = baseSettings({a, b});
+    s.readAheadOnWorker = false; // the file goes right after PrepareSlot: read at once
     int asked = 0;
     s.shootingTime = [&](const QString &picture) {
         ++asked;
@@ -136,6 +139,68 @@ TEST(FrameComposer, APreparedSlotIsTakenAndAFailedPreparationIsLeftToTheSlot)
     // A preparation that fails keeps nothing; the slot reports the failure.
     composer.PrepareSlot(1);
     EXPECT_THROW(composer.BeginSlot(1), std::exception);
+}
+
+namespace {
+
+// What a run of slots shows: each slot's frame, or the message its picture
+// raised. Each slot's successor is read ahead while the slot is on.
+struct SlotRun {
+    QList<QImage> frames;
+    QStringList errors;
+};
+
+SlotRun runSlots(TSlideshowFrameSettings settings, bool readAhead)
+{
+    const int count = int(settings.pictures.size());
+    TFrameComposer composer(std::move(settings));
+    SlotRun run;
+    for (int i = 0; i < count; ++i) {
+        QImage frame;
+        try {
+            composer.BeginSlot(i);
+            composer.ComposeFrame(frame, i + 1);
+        } catch (const std::exception &e) {
+            run.errors << QStringLiteral("%1: %2").arg(i).arg(ExceptionMessage(e));
+        }
+        run.frames << frame;
+        if (readAhead)
+            composer.PrepareSlot(i + 1);
+    }
+    return run;
+}
+
+} // namespace
+
+TEST(FrameComposer, SlotsReadAheadOnTheWorkerShowTheSameFramesAndRaiseTheSameErrors)
+{
+    TempDir dir;
+    QImage photo(301, 207, QImage::Format_RGB32); // fitted with resampling
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(x & 255, (y * 3) & 255, (x * y) & 255));
+    const QString jpeg = dir.file("photo.jpg");
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    const QString broken = dir.write("broken.png", "not a picture");
+    const QStringList pictures{savePicture(dir, "tall.png", Qt::red, QSize(80, 120)), jpeg, broken,
+                               dir.file("missing.png"), savePicture(dir, "last.png", Qt::blue)};
+
+    TSlideshowFrameSettings settings = baseSettings(pictures);
+    const SlotRun direct = runSlots(settings, false);
+    ASSERT_EQ(direct.errors.size(), 2);
+    EXPECT_TRUE(direct.errors[0].startsWith("2: ") && direct.errors[0].contains(broken)) << direct.errors[0].toStdString();
+    EXPECT_TRUE(direct.errors[1].startsWith("3: ") && direct.errors[1].contains("missing.png"));
+    for (const bool worker : {true, false}) {
+        settings.readAheadOnWorker = worker;
+        const SlotRun ahead = runSlots(settings, true);
+        EXPECT_EQ(ahead.errors, direct.errors) << worker;
+        ASSERT_EQ(ahead.frames.size(), direct.frames.size());
+        for (int i = 0; i < direct.frames.size(); ++i)
+            EXPECT_TRUE(ahead.frames[i] == direct.frames[i]) << worker << " slot " << i;
+    }
+    EXPECT_EQ(direct.frames[1].size(), QSize(W, H));
+    EXPECT_GT(countOther(direct.frames[1], QRect(0, 0, W, H), Qt::white), W * H / 2) << "the photo is shown";
+    EXPECT_EQ(direct.frames[4].pixelColor(W / 2, H / 2), QColor(Qt::blue)) << "the run goes on";
 }
 
 TEST(FrameComposer, WatermarkAndTextAreDrawnAndAVanishedWatermarkIsSkipped)

@@ -117,6 +117,27 @@ TEST(FitBitmapToFrame, CentresThePictureBetweenWhiteBands)
     }
 }
 
+// Every format fits to the frame its 24-bit version fits to, resized or not.
+TEST(FitBitmapToFrame, EveryFormatGivesTheFrameOfItsTwentyFourBitPicture)
+{
+    QImage picture(97, 61, QImage::Format_BGR888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixelColor(x, y, QColor((x * 7) & 255, (y * 11) & 255, (x * y) & 255));
+    const QSize frames[] = {{97, 61}, {120, 61}, {97, 90}, {50, 40}, {200, 100}};
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_ARGB32}) {
+        for (const QSize frame : frames) {
+            SCOPED_TRACE(testing::Message() << format << " into " << frame.width() << "x" << frame.height());
+            QImage expected = picture;
+            FitBitmapToFrame(expected, frame.width(), frame.height());
+            QImage bitmap = picture.convertToFormat(format);
+            FitBitmapToFrame(bitmap, frame.width(), frame.height());
+            EXPECT_EQ(bitmap.format(), QImage::Format_BGR888);
+            EXPECT_TRUE(bitmap == expected);
+        }
+    }
+}
+
 TEST(FitBitmapToFrame, ConvertsOtherFormatsAndRaisesForEmptyPictures)
 {
     QImage bitmap(10, 10, QImage::Format_ARGB32);

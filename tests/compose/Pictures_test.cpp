@@ -1,5 +1,6 @@
 #include "compose/Pictures.h"
 
+#include "compose/PictureFit.h"
 #include "platform/Error.h"
 #include "platform/ExifJpegFixture.h"
 #include "platform/PictureReader.h"
@@ -250,6 +251,38 @@ TEST(Pictures, StampsTheFileResolution)
     LoadPictureFile(path, bitmap);
     EXPECT_EQ(bitmap.dotsPerMeterX(), 11811);
     EXPECT_EQ(bitmap.dotsPerMeterY(), 11811);
+}
+
+// A picture loaded to be fitted: a colour JPEG stays in its 32-bit decode,
+// whose colour bytes are the 24-bit picture's; whatever has alpha or another
+// decode comes as LoadPictureFile gives it. Either way it carries the
+// resolution and fits to the same frame.
+TEST(Pictures, APictureLoadedToFitFitsToTheSameFrame)
+{
+    TempDir dir;
+    QImage photo(123, 77, QImage::Format_RGB32);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb((x * 5) & 255, (y * 9) & 255, (x + y) & 255));
+    photo.setDotsPerMeterX(11811);
+    photo.setDotsPerMeterY(11811);
+    const QString jpeg = dir.file("photo.jpg");
+    ASSERT_TRUE(photo.save(jpeg, "JPEG", 90));
+    const QString png = dir.file("alpha.png");
+    ASSERT_TRUE(TwoColours(QImage::Format_ARGB32, QColor(255, 0, 0, 0), QColor(0, 0, 255, 128)).save(png));
+    for (const auto &[path, format] : {std::pair{jpeg, QImage::Format_RGB32}, std::pair{png, QImage::Format_BGR888}}) {
+        SCOPED_TRACE(path.toStdString());
+        QImage loaded, toFit;
+        LoadPictureFile(path, loaded);
+        LoadPictureToFit(path, toFit);
+        EXPECT_EQ(toFit.format(), format);
+        EXPECT_EQ(toFit.dotsPerMeterX(), loaded.dotsPerMeterX());
+        EXPECT_TRUE(toFit.convertToFormat(QImage::Format_BGR888) == loaded);
+        FitBitmapToFrame(loaded, 100, 80);
+        FitBitmapToFrame(toFit, 100, 80);
+        EXPECT_TRUE(toFit == loaded);
+    }
+    EXPECT_EQ(QImage(jpeg).format(), QImage::Format_RGB32) << "the decode the loader keeps";
 }
 
 TEST(Pictures, SetBitmapDpiStoresPixelsPerMetre)

@@ -10,6 +10,7 @@
 #include "platform/TranscoderAccess.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -75,10 +76,16 @@ TEST(RealEngine, LoadsTheCopiesInTheEngineFolder)
     ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
     const QString mapped = QString::fromUtf8(maps.readAll());
     const QString engine = EngineFolder();
-    for (const QString &name : EngineNames)
-        EXPECT_TRUE(mapped.contains(engine + name)) << name.toStdString();
+    // Every library is installed; those the layer uses are loaded from there,
+    // the device library and SDL not at all.
+    for (const QString &name : EngineNames) {
+        EXPECT_TRUE(QFileInfo(engine + name).isFile()) << name.toStdString();
+        EXPECT_EQ(mapped.contains(engine + name), EngineLibrariesTheLayerUses().contains(name)) << name.toStdString();
+    }
+    EXPECT_EQ(EngineLibrariesTheLayerUses().size(), 6);
+    EXPECT_FALSE(mapped.contains("libavdevice.so") || mapped.contains("libSDL2"));
     // No second copy from the system.
-    static const QRegularExpression systemCopy(R"(/usr/lib\S*/libav(codec|format|util)\.so)");
+    static const QRegularExpression systemCopy(R"(/usr/lib\S*/libav(codec|format|util|filter)\.so)");
     EXPECT_FALSE(mapped.contains(systemCopy));
 }
 

@@ -50,6 +50,31 @@ TEST(EngineLoader, EveryLibraryComesAfterTheEngineLibrariesItNeeds)
     }
 }
 
+// What is loaded must hold every engine library that the layer, or a loaded
+// one, needs: one left out would be taken from the system instead.
+TEST(EngineLoader, LoadsEveryEngineLibraryTheLayerNeeds)
+{
+    const QStringList all = EngineLoadOrder();
+    const QStringList loaded = EngineLibrariesTheLayerUses();
+    QStringList users{TranscoderLayerPath()};
+    for (const QString &name : loaded) {
+        ASSERT_TRUE(all.contains(name)) << name.toStdString();
+        const QString path = systemLibrary(name);
+        if (path.isEmpty())
+            GTEST_SKIP() << "no system copy of " << name.toStdString();
+        users << path;
+    }
+    ASSERT_FALSE(neededLibraries(users.first()).isEmpty()) << users.first().toStdString();
+    for (const QString &user : users)
+        for (const QString &dependency : neededLibraries(user)) {
+            if (all.contains(dependency)) {
+                EXPECT_TRUE(loaded.contains(dependency)) << user.toStdString() << " needs " << dependency.toStdString();
+            }
+        }
+    for (int i = 1; i < loaded.size(); ++i)
+        EXPECT_LT(all.indexOf(loaded[i - 1]), all.indexOf(loaded[i]));
+}
+
 TEST(EngineLoader, MissingLibraryFailsWithTheLoaderText)
 {
     TempDir empty;

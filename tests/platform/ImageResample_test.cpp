@@ -129,6 +129,33 @@ TEST(ImageResample, PackedFormatsAreFilteredByColourNotByByte)
     }
 }
 
+// Into a part of a 24-bit picture: exactly what ResampleTriangle gives from
+// the 24-bit picture, for a 24-bit source, the same colours in 32 bits, and a
+// format that is converted first; the rest of the target is left alone.
+TEST(ImageResample, IntoAPartOfATargetGivesTheSamePixels)
+{
+    const QImage photo = PhotoLike(157, 93, 3);
+    const QSize sizes[] = {{60, 35}, {157, 93}, {311, 201}};
+    for (const QImage &source : {photo, photo.convertToFormat(QImage::Format_RGB32),
+                                 photo.convertToFormat(QImage::Format_RGB888)}) {
+        for (const QSize size : sizes) {
+            SCOPED_TRACE(testing::Message() << source.format() << " to " << size.width() << "x" << size.height());
+            const QImage expected = ResampleTriangle(photo, size.width(), size.height());
+            QImage target(size.width() + 9, size.height() + 4, QImage::Format_BGR888);
+            target.fill(QColor(1, 2, 3));
+            const QRect area(QPoint(5, 3), size);
+            ResampleTriangleInto(source, target, area);
+            EXPECT_TRUE(target.copy(area) == expected);
+            EXPECT_EQ(target.pixelColor(4, 3), QColor(1, 2, 3));
+            EXPECT_EQ(target.pixelColor(5, 2), QColor(1, 2, 3));
+            EXPECT_EQ(target.pixelColor(area.right() + 1, area.bottom()), QColor(1, 2, 3));
+            EXPECT_EQ(target.pixelColor(area.right(), area.bottom() + 1), QColor(1, 2, 3));
+        }
+    }
+    QImage target(10, 10, QImage::Format_BGR888);
+    EXPECT_THROW(ResampleTriangleInto(photo, target, QRect(5, 5, 6, 5)), QxError);
+}
+
 TEST(ImageResample, RejectsEmptySizes)
 {
     const QImage image = PhotoLike(8, 8, 1);
