@@ -8,6 +8,7 @@
 #include "gif/ColorReduction.h"
 #include "gif/DibRows.h"
 #include "gif/Ditherers.h"
+#include "gif/MonoBits.h"
 #include "gif/Palettes.h"
 
 #include <cstring>
@@ -19,7 +20,9 @@ const QString Rendering = QStringLiteral("Rendering...");
 const QString Converting = QStringLiteral("Converting...");
 
 // One byte per pixel, non-zero where the source is transparent (alpha below
-// one half); empty when nothing is.
+// one half); empty when nothing is. Not the clip writer's alpha scan
+// (ClipFramePrep.cpp): an imported bitmap keeps its half-opaque pixels, a
+// clip frame makes every pixel that is not opaque transparent.
 std::vector<uint8_t> TransparentPixels(const QImage &source)
 {
     if (!source.hasAlphaChannel())
@@ -141,11 +144,9 @@ void TGIFSubImage::RenderIndexed()
     const uint8_t key = wantMask ? ControlExtension->KeyIndex() : 0;
     QImage mask;
     if (wantMask) {
-        mask = QImage(width, height, QImage::Format_Mono);
+        mask = BlankMonoImage(width, height);
         if (mask.isNull())
             RaiseGifError(GifMsg::DibAllocationFailed);
-        mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        mask.fill(0);
     }
     bool masked = false, stray = false;
     {
@@ -169,7 +170,7 @@ void TGIFSubImage::RenderIndexed()
                 uint8_t *bits = mask.scanLine(y);
                 for (int x = 0; x < width; ++x)
                     if (source[x] == key) {
-                        bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                        SetMonoBit(bits, x);
                         masked = true;
                     }
             }
@@ -193,11 +194,9 @@ void TGIFSubImage::RenderDithered()
     QImage mask;
     uint8_t fill = 0;
     if (wantMask) {
-        mask = QImage(width, height, QImage::Format_Mono);
+        mask = BlankMonoImage(width, height);
         if (mask.isNull())
             RaiseGifError(GifMsg::DibAllocationFailed);
-        mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        mask.fill(0);
         // Not the cube index of the key colour: the fill the transparent
         // pixels keep, as files made this way have always had it.
         const uint8_t *k = colors.rgb[key];
@@ -228,7 +227,7 @@ void TGIFSubImage::RenderDithered()
                 const uint8_t index = source[x];
                 if (wantMask && index == key) {
                     // A transparent pixel spreads no error; only the column moves.
-                    bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                    SetMonoBit(bits, x);
                     masked = true;
                     ditherer.Col += ditherer.Step;
                     continue;
