@@ -105,6 +105,24 @@ bool RowHasStrayIndex(const uint8_t *row, int width, int count)
     return false;
 }
 
+// The mask a render marks the key-coloured pixels in: all clear, or null when
+// the render wants none.
+QImage BlankKeyMask(bool wanted, int width, int height)
+{
+    if (!wanted)
+        return {};
+    QImage mask = BlankMonoImage(width, height);
+    if (mask.isNull())
+        RaiseGifError(GifMsg::DibAllocationFailed);
+    return mask;
+}
+
+void ReportRenderProgress(TGIFSubImage &frame, int y, int height)
+{
+    if (y % 32 == 0)
+        frame.Picture()->ReportProgress(&frame, TProgressStage::psRunning, MulDiv(y, 100, height), false, Rendering);
+}
+
 } // namespace
 
 // --- rendering -------------------------------------------------------------
@@ -142,19 +160,12 @@ void TGIFSubImage::RenderIndexed()
     const bool wantMask = maskPending_ && UsesKeyColor();
     maskPending_ = false;
     const uint8_t key = wantMask ? ControlExtension->KeyIndex() : 0;
-    QImage mask;
-    if (wantMask) {
-        mask = BlankMonoImage(width, height);
-        if (mask.isNull())
-            RaiseGifError(GifMsg::DibAllocationFailed);
-    }
+    QImage mask = BlankKeyMask(wantMask, width, height);
     bool masked = false, stray = false;
     {
         TDIBWriter writer(bitmap, palette, height, width, pf8bit);
         for (int y = 0; y < height; ++y) {
-            if (y % 32 == 0)
-                Picture()->ReportProgress(this, TProgressStage::psRunning, MulDiv(y, 100, height), false,
-                                          Rendering);
+            ReportRenderProgress(*this, y, height);
             const uint8_t *source = PixelRow(y);
             uint8_t *target = writer.ScanLine(y);
             std::memcpy(target, source, size_t(width));
@@ -191,12 +202,9 @@ void TGIFSubImage::RenderDithered()
     maskPending_ = false;
     const uint8_t key = wantMask ? ControlExtension->KeyIndex() : 0;
     const FrameColors colors(ActiveColorTable());
-    QImage mask;
+    QImage mask = BlankKeyMask(wantMask, width, height);
     uint8_t fill = 0;
     if (wantMask) {
-        mask = BlankMonoImage(width, height);
-        if (mask.isNull())
-            RaiseGifError(GifMsg::DibAllocationFailed);
         // Not the cube index of the key colour: the fill the transparent
         // pixels keep, as files made this way have always had it.
         const uint8_t *k = colors.rgb[key];
@@ -214,9 +222,7 @@ void TGIFSubImage::RenderDithered()
         TFloydSteinbergDitherer<TNetscapeColorLookup> ditherer(width, lookup);
         TDIBWriter writer(bitmap, WebSafePalette(), height, width, pf8bit);
         for (int y = 0; y < height; ++y) {
-            if (y % 32 == 0)
-                Picture()->ReportProgress(this, TProgressStage::psRunning, MulDiv(y, 100, height), false,
-                                          Rendering);
+            ReportRenderProgress(*this, y, height);
             const uint8_t *source = PixelRow(y);
             uint8_t *target = writer.ScanLine(y);
             uint8_t *bits = wantMask ? mask.scanLine(y) : nullptr;
