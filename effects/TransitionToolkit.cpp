@@ -214,44 +214,31 @@ TRegion CreateUnevenShredRegion(int xExtent, int yExtent, int w, int h, int horz
 {
     TComplexRegion builder;
     const int e = std::min(w, h) / 200 + 1;
-    const int hw = w / 2;
-    const int hh = h / 2;
-    if (horzMode != 0) {
-        const int j = xExtent < w ? w / 10 : 0;
-        for (int y = 0; y < h; y += e) {
-            const int len = xExtent - j + random.next(2 * j);
-            const int b = y + e + h % e;
-            if (horzMode == 1)
-                builder.AddRect(w - len, y, w, b);
-            else if (horzMode == 2)
-                builder.AddRect(0, y, len, b);
-            else if (horzMode == 3) {
-                builder.AddRect(hw - len / 2, y, hw, b);
-                builder.AddRect(hw, y, hw + len / 2, b);
+    // Strips across the frame; `length` is the side along them, `breadth` the
+    // one across; `add` takes a rectangle as (along0, across0, along1, across1).
+    const auto shred = [&](int extent, int length, int breadth, int mode, auto add) {
+        const int j = extent < length ? length / 10 : 0;
+        const int half = length / 2;
+        for (int k = 0; k < breadth; k += e) {
+            const int len = extent - j + random.next(2 * j);
+            const int end = k + e + breadth % e;
+            if (mode == 1)
+                add(length - len, k, length, end);
+            else if (mode == 2)
+                add(0, k, len, end);
+            else if (mode == 3) {
+                add(half - len / 2, k, half, end);
+                add(half, k, half + len / 2, end);
             } else {
-                builder.AddRect(w - len / 2, y, w, b);
-                builder.AddRect(0, y, len / 2, b);
+                add(length - len / 2, k, length, end);
+                add(0, k, len / 2, end);
             }
         }
-    }
-    if (vertMode != 0) {
-        const int j = yExtent < h ? h / 10 : 0;
-        for (int x = 0; x < w; x += e) {
-            const int len = yExtent - j + random.next(2 * j);
-            const int r = x + e + w % e;
-            if (vertMode == 1)
-                builder.AddRect(x, h - len, r, h);
-            else if (vertMode == 2)
-                builder.AddRect(x, 0, r, len);
-            else if (vertMode == 3) {
-                builder.AddRect(x, hh - len / 2, r, hh);
-                builder.AddRect(x, hh, r, hh + len / 2);
-            } else {
-                builder.AddRect(x, h - len / 2, r, h);
-                builder.AddRect(x, 0, r, len / 2);
-            }
-        }
-    }
+    };
+    if (horzMode != 0)
+        shred(xExtent, w, h, horzMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(a0, c0, a1, c1); });
+    if (vertMode != 0)
+        shred(yExtent, h, w, vertMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(c0, a0, c1, a1); });
     return builder.CreateRegion();
 }
 
