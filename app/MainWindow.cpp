@@ -13,6 +13,7 @@
 #include "common/FontText.h"
 #include "common/FormState.h"
 #include "common/Paths.h"
+#include "common/ScopeExit.h"
 #include "common/StopFlag.h"
 #include "platform/Application.h"
 #include "platform/ButtonEdit.h"
@@ -760,10 +761,7 @@ void TForm1::restoreWindowState()
 {
     // Restored values are no settings changes to preview one by one.
     restoringState_ = true;
-    struct Restoring {
-        bool &flag;
-        ~Restoring() { flag = false; }
-    } restoring{restoringState_};
+    const ScopeExit restored([this] { restoringState_ = false; });
     LoadFormState(this, ProgramFileToRead(SettingsFileName), NotStoredTag);
     // The splitter owns the settings area's height; hand it the restored one.
     const int total = settingsSplitter_->height();

@@ -214,44 +214,31 @@ TRegion CreateUnevenShredRegion(int xExtent, int yExtent, int w, int h, int horz
 {
     TComplexRegion builder;
     const int e = std::min(w, h) / 200 + 1;
-    const int hw = w / 2;
-    const int hh = h / 2;
-    if (horzMode != 0) {
-        const int j = xExtent < w ? w / 10 : 0;
-        for (int y = 0; y < h; y += e) {
-            const int len = xExtent - j + random.next(2 * j);
-            const int b = y + e + h % e;
-            if (horzMode == 1)
-                builder.AddRect(w - len, y, w, b);
-            else if (horzMode == 2)
-                builder.AddRect(0, y, len, b);
-            else if (horzMode == 3) {
-                builder.AddRect(hw - len / 2, y, hw, b);
-                builder.AddRect(hw, y, hw + len / 2, b);
+    // Strips across the frame; `length` is the side along them, `breadth` the
+    // one across; `add` takes a rectangle as (along0, across0, along1, across1).
+    const auto shred = [&](int extent, int length, int breadth, int mode, auto add) {
+        const int j = extent < length ? length / 10 : 0;
+        const int half = length / 2;
+        for (int k = 0; k < breadth; k += e) {
+            const int len = extent - j + random.next(2 * j);
+            const int end = k + e + breadth % e;
+            if (mode == 1)
+                add(length - len, k, length, end);
+            else if (mode == 2)
+                add(0, k, len, end);
+            else if (mode == 3) {
+                add(half - len / 2, k, half, end);
+                add(half, k, half + len / 2, end);
             } else {
-                builder.AddRect(w - len / 2, y, w, b);
-                builder.AddRect(0, y, len / 2, b);
+                add(length - len / 2, k, length, end);
+                add(0, k, len / 2, end);
             }
         }
-    }
-    if (vertMode != 0) {
-        const int j = yExtent < h ? h / 10 : 0;
-        for (int x = 0; x < w; x += e) {
-            const int len = yExtent - j + random.next(2 * j);
-            const int r = x + e + w % e;
-            if (vertMode == 1)
-                builder.AddRect(x, h - len, r, h);
-            else if (vertMode == 2)
-                builder.AddRect(x, 0, r, len);
-            else if (vertMode == 3) {
-                builder.AddRect(x, hh - len / 2, r, hh);
-                builder.AddRect(x, hh, r, hh + len / 2);
-            } else {
-                builder.AddRect(x, h - len / 2, r, h);
-                builder.AddRect(x, 0, r, len / 2);
-            }
-        }
-    }
+    };
+    if (horzMode != 0)
+        shred(xExtent, w, h, horzMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(a0, c0, a1, c1); });
+    if (vertMode != 0)
+        shred(yExtent, h, w, vertMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(c0, a0, c1, a1); });
     return builder.CreateRegion();
 }
 
@@ -260,52 +247,37 @@ TRegion CreateSpeckleRegion(int xExtent, int yExtent, int w, int h, int horzMode
 {
     TComplexRegion builder;
     auto shows = [&random](int i, int t) { return random.next(i) <= (i <= t ? 1 : 0); };
-    if (horzMode != 0) {
-        const int z = xExtent < w ? w / 10 : 0;
+    // Bands c wide across the frame, each solid `extent` deep from the far
+    // edge (mode 1) or the near one, with its cells beyond. `length` is the
+    // side along the bands, `breadth` the one across; `add` takes a cell as
+    // (along0, across0, along1, across1).
+    const auto speckle = [&](int extent, int length, int breadth, int mode, auto add) {
+        const int z = extent < length ? length / 10 : 0;
         const int c = std::max(2, z / 20);
         const int n = z / c;
         const int t = 3 * z / (4 * c);
-        for (int y = 0; y < h; y += c / 2) {
-            if (horzMode == 1) {
-                builder.AddRect(w - xExtent, y, w, y + c);
+        for (int k = 0; k < breadth; k += c / 2) {
+            if (mode == 1) {
+                add(length - extent, k, length, k + c);
                 for (int i = n; i >= 1; --i)
                     if (shows(i, t)) {
-                        const int x0 = w - xExtent - i * c;
-                        builder.AddRect(x0, y, x0 + c, y + c);
+                        const int a0 = length - extent - i * c;
+                        add(a0, k, a0 + c, k + c);
                     }
             } else {
-                builder.AddRect(0, y, xExtent, y + c);
+                add(0, k, extent, k + c);
                 for (int i = n; i >= 1; --i)
                     if (shows(i, t)) {
-                        const int x1 = xExtent + i * c;
-                        builder.AddRect(x1 - c, y, x1, y + c);
+                        const int a1 = extent + i * c;
+                        add(a1 - c, k, a1, k + c);
                     }
             }
         }
-    }
-    if (vertMode != 0) {
-        const int z = yExtent < h ? h / 10 : 0;
-        const int c = std::max(2, z / 20);
-        const int n = z / c;
-        const int t = 3 * z / (4 * c);
-        for (int x = 0; x < w; x += c / 2) {
-            if (vertMode == 1) {
-                builder.AddRect(x, h - yExtent, x + c, h);
-                for (int i = n; i >= 1; --i)
-                    if (shows(i, t)) {
-                        const int y0 = h - yExtent - i * c;
-                        builder.AddRect(x, y0, x + c, y0 + c);
-                    }
-            } else {
-                builder.AddRect(x, 0, x + c, yExtent);
-                for (int i = n; i >= 1; --i)
-                    if (shows(i, t)) {
-                        const int y1 = yExtent + i * c;
-                        builder.AddRect(x, y1 - c, x + c, y1);
-                    }
-            }
-        }
-    }
+    };
+    if (horzMode != 0)
+        speckle(xExtent, w, h, horzMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(a0, c0, a1, c1); });
+    if (vertMode != 0)
+        speckle(yExtent, h, w, vertMode, [&](int a0, int c0, int a1, int c1) { builder.AddRect(c0, a0, c1, a1); });
     return builder.CreateRegion();
 }
 

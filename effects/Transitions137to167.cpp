@@ -120,6 +120,18 @@ std::vector<TRegion> edgeTriangles(int w, int h, int dx, int dy)
             Triangle({cx - dx, 0}, {cx, dy}, {cx + dx, 0}), Triangle({cx - dx, h}, {cx, h - dy}, {cx + dx, h})};
 }
 
+// A pie from 12 o'clock over the whole frame, one arc point per percent;
+// `turn` 1 sweeps one way, -1 the other.
+void sweep(TWorkBitmap &display, const TWorkBitmap &image, int w, int h, int percent, int turn)
+{
+    const int cx = w / 2;
+    const int cy = h / 2;
+    const double start = -std::numbers::pi / 2;
+    Reveal(display, image,
+           CreatePieRegion(cx, cy, static_cast<int>(std::ceil(std::hypot(cx, cy))), start,
+                           start + turn * percent * std::numbers::pi / 50, percent));
+}
+
 } // namespace
 
 // Blinds: slats 2n apart widening about their centre lines.
@@ -173,25 +185,15 @@ void Transition143(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
     revealRects(Display, Image, rects);
 }
 
-// Sweeps: a pie from 12 o'clock with one arc point per percent.
+// Sweeps.
 void Transition144(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
-    const int cx = W / 2;
-    const int cy = H / 2;
-    const double start = -std::numbers::pi / 2;
-    Reveal(Display, Image,
-           CreatePieRegion(cx, cy, static_cast<int>(std::ceil(std::hypot(cx, cy))), start,
-                           start + Percent * std::numbers::pi / 50, Percent));
+    sweep(Display, Image, W, H, Percent, 1);
 }
 
 void Transition145(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
 {
-    const int cx = W / 2;
-    const int cy = H / 2;
-    const double start = -std::numbers::pi / 2;
-    Reveal(Display, Image,
-           CreatePieRegion(cx, cy, static_cast<int>(std::ceil(std::hypot(cx, cy))), start,
-                           start - Percent * std::numbers::pi / 50, Percent));
+    sweep(Display, Image, W, H, Percent, -1);
 }
 
 void Transition146(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int X, int, int Percent)

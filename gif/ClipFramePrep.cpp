@@ -3,6 +3,7 @@
 #include "common/MessagePump.h"
 #include "gif/ClipQuantizer.h"
 #include "gif/GifException.h"
+#include "gif/MonoBits.h"
 #include "platform/Error.h"
 
 #include <algorithm>
@@ -46,6 +47,8 @@ SourceFrame Normalise(const QImage &frame)
         source.image = frame.convertToFormat(QImage::Format_BGR888);
         return source;
     }
+    // One pass splits colours and alpha. Any alpha below 255 makes the pixel
+    // transparent, unlike TGIFSubImage::Assign's threshold at one half.
     const QImage argb = frame.convertToFormat(QImage::Format_ARGB32);
     const int width = argb.width(), height = argb.height();
     QImage colours(width, height, QImage::Format_BGR888);
@@ -75,15 +78,13 @@ int Luminance(QRgb c) { return int(std::nearbyint(0.21 * qRed(c) + 0.71 * qGreen
 template <typename IsWhite>
 QImage MonoFrame(const QImage &rgb, IsWhite isWhite)
 {
-    QImage mono(rgb.size(), QImage::Format_Mono);
-    mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-    mono.fill(0);
+    QImage mono = BlankMonoImage(rgb.width(), rgb.height());
     for (int y = 0; y < rgb.height(); ++y) {
         const uint8_t *in = rgb.constScanLine(y);
         uint8_t *out = mono.scanLine(y);
         for (int x = 0; x < rgb.width(); ++x, in += 3)
             if (isWhite(qRgb(in[2], in[1], in[0])))
-                out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                SetMonoBit(out, x);
     }
     return mono;
 }
@@ -180,7 +181,7 @@ std::optional<TClipFrame> PrepareClipFrame(const QImage &frame, TIOParamsVals &p
             const uint8_t *in = source.image.constScanLine(y);
             uint8_t *row = out.pixels.data() + size_t(y) * width;
             for (int x = 0; x < width; ++x)
-                row[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
+                row[x] = MonoBit(in, x);
         }
         out.background = NearestEntry(out.palette, 2, params.GifBackground);
         out.transparent = NearestEntry(out.palette, 2, params.GifTranspColor);

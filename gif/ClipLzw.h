@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gif/GifInterlace.h"
+
 #include <QIODevice>
 
 #include <atomic>
@@ -43,20 +45,18 @@ public:
     {
         if (!interlaced_)
             return row + 1;
-        if (pass_ > 3)
+        if (pass_ >= kInterlacePasses)
             return height_;
-        row += kStep[pass_];
+        row += kInterlaceStep[pass_];
         while (row >= height_) {
-            if (++pass_ > 3)
+            if (++pass_ >= kInterlacePasses)
                 return height_;
-            row = kStart[pass_];
+            row = kInterlaceStart[pass_];
         }
         return row;
     }
 
 private:
-    static constexpr int kStart[4] = {0, 4, 2, 1};
-    static constexpr int kStep[4] = {8, 8, 4, 2};
     int height_;
     bool interlaced_;
     int pass_ = 0;

@@ -204,40 +204,35 @@ public:
     int search(int b, int g, int r) const
     {
         int best = -1, bestDistance = 1000;
+        // Neuron p, `greenDistance` away in green, taken when strictly closer.
+        const auto consider = [&](const auto &p, int greenDistance) {
+            int distance = std::abs(greenDistance) + std::abs(p[0] - b);
+            if (distance >= bestDistance)
+                return;
+            distance += std::abs(p[2] - r);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = p[3];
+            }
+        };
         int i = netIndex_[g], j = i - 1;
         while (i < n_ || j >= 0) {
             if (i < n_) {
                 const auto &p = network_[i];
-                int distance = p[1] - g;
-                if (distance >= bestDistance) {
+                if (p[1] - g >= bestDistance) {
                     i = n_;
                 } else {
                     ++i;
-                    distance = std::abs(distance) + std::abs(p[0] - b);
-                    if (distance < bestDistance) {
-                        distance += std::abs(p[2] - r);
-                        if (distance < bestDistance) {
-                            bestDistance = distance;
-                            best = p[3];
-                        }
-                    }
+                    consider(p, p[1] - g);
                 }
             }
             if (j >= 0) {
                 const auto &p = network_[j];
-                int distance = g - p[1];
-                if (distance >= bestDistance) {
+                if (g - p[1] >= bestDistance) {
                     j = -1;
                 } else {
                     --j;
-                    distance = std::abs(distance) + std::abs(p[0] - b);
-                    if (distance < bestDistance) {
-                        distance += std::abs(p[2] - r);
-                        if (distance < bestDistance) {
-                            bestDistance = distance;
-                            best = p[3];
-                        }
-                    }
+                    consider(p, g - p[1]);
                 }
             }
         }

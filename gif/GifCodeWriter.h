@@ -1,6 +1,7 @@
 #pragma once
 
 // What the GIF encoders share: the sub-block writer and the interlace walk.
+#include "gif/GifInterlace.h"
 #include "gif/GifStream.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ private:
 };
 
 // Rows of a frame in the order they are written: top to bottom, or the four
-// interlace passes (rows 0, 8, ...; 4, 12, ...; 2, 6, ...; 1, 3, ...).
+// interlace passes.
 template <typename VisitRow>
 void ForEachRowInFileOrder(int height, bool interlaced, VisitRow visit)
 {
@@ -41,10 +42,8 @@ void ForEachRowInFileOrder(int height, bool interlaced, VisitRow visit)
             visit(y);
         return;
     }
-    static const int start[4] = {0, 4, 2, 1};
-    static const int step[4] = {8, 8, 4, 2};
-    for (int pass = 0; pass < 4; ++pass)
-        for (int y = start[pass]; y < height; y += step[pass])
+    for (int pass = 0; pass < kInterlacePasses; ++pass)
+        for (int y = kInterlaceStart[pass]; y < height; y += kInterlaceStep[pass])
             visit(y);
 }
 

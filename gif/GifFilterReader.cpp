@@ -1,5 +1,6 @@
 #include "gif/GifFilterReader.h"
 
+#include "gif/MonoBits.h"
 #include "platform/PictureReader.h"
 #include "platform/Text.h"
 
@@ -85,9 +86,7 @@ void BuildBitmap(const std::vector<uint8_t> &indices, int width, int height, con
     const bool blackAndWhite = params.BitsPerSample == 1 && table[0] == qRgb(0, 0, 0)
         && table[1] == qRgb(255, 255, 255);
     if (blackAndWhite) {
-        bitmap = QImage(width, height, QImage::Format_Mono);
-        bitmap.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        bitmap.fill(0);
+        bitmap = BlankMonoImage(width, height);
     } else if (params.KeepPalette) {
         bitmap = QImage(width, height, QImage::Format_Indexed8);
         bitmap.setColorTable(QList<QRgb>(table.begin(), table.end()));
@@ -105,7 +104,7 @@ void BuildBitmap(const std::vector<uint8_t> &indices, int width, int height, con
         if (blackAndWhite) {
             for (int x = 0; x < width; ++x)
                 if (in[x] & 1)
-                    out[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                    SetMonoBit(out, x);
         } else if (params.KeepPalette) {
             std::memcpy(out, in, size_t(width));
         } else {

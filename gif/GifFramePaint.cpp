@@ -2,6 +2,7 @@
 
 #include "common/MulDiv.h"
 #include "gif/GifPicture.h"
+#include "gif/MonoBits.h"
 
 #include <QPainter>
 
@@ -76,7 +77,7 @@ bool MaskedStretchCopy(QPainter &painter, const QRect &destRect, const QImage &s
         auto *row = reinterpret_cast<QRgb *>(part.scanLine(y));
         for (int x = 0; x < part.width(); ++x) {
             const int mx = maskOrigin.x() + x;
-            if (mx >= 0 && mx < bits.width() && (m[mx >> 3] & (0x80 >> (mx & 7))))
+            if (mx >= 0 && mx < bits.width() && MonoBit(m, mx))
                 row[x] = 0;
         }
     }

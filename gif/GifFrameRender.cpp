@@ -8,6 +8,7 @@
 #include "gif/ColorReduction.h"
 #include "gif/DibRows.h"
 #include "gif/Ditherers.h"
+#include "gif/MonoBits.h"
 #include "gif/Palettes.h"
 
 #include <cstring>
@@ -19,7 +20,9 @@ const QString Rendering = QStringLiteral("Rendering...");
 const QString Converting = QStringLiteral("Converting...");
 
 // One byte per pixel, non-zero where the source is transparent (alpha below
-// one half); empty when nothing is.
+// one half); empty when nothing is. Not the clip writer's alpha scan
+// (ClipFramePrep.cpp): an imported bitmap keeps its half-opaque pixels, a
+// clip frame makes every pixel that is not opaque transparent.
 std::vector<uint8_t> TransparentPixels(const QImage &source)
 {
     if (!source.hasAlphaChannel())
@@ -102,6 +105,24 @@ bool RowHasStrayIndex(const uint8_t *row, int width, int count)
     return false;
 }
 
+// The mask a render marks the key-coloured pixels in: all clear, or null when
+// the render wants none.
+QImage BlankKeyMask(bool wanted, int width, int height)
+{
+    if (!wanted)
+        return {};
+    QImage mask = BlankMonoImage(width, height);
+    if (mask.isNull())
+        RaiseGifError(GifMsg::DibAllocationFailed);
+    return mask;
+}
+
+void ReportRenderProgress(TGIFSubImage &frame, int y, int height)
+{
+    if (y % 32 == 0)
+        frame.Picture()->ReportProgress(&frame, TProgressStage::psRunning, MulDiv(y, 100, height), false, Rendering);
+}
+
 } // namespace
 
 // --- rendering -------------------------------------------------------------
@@ -139,21 +160,12 @@ void TGIFSubImage::RenderIndexed()
     const bool wantMask = maskPending_ && UsesKeyColor();
     maskPending_ = false;
     const uint8_t key = wantMask ? ControlExtension->KeyIndex() : 0;
-    QImage mask;
-    if (wantMask) {
-        mask = QImage(width, height, QImage::Format_Mono);
-        if (mask.isNull())
-            RaiseGifError(GifMsg::DibAllocationFailed);
-        mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        mask.fill(0);
-    }
+    QImage mask = BlankKeyMask(wantMask, width, height);
     bool masked = false, stray = false;
     {
         TDIBWriter writer(bitmap, palette, height, width, pf8bit);
         for (int y = 0; y < height; ++y) {
-            if (y % 32 == 0)
-                Picture()->ReportProgress(this, TProgressStage::psRunning, MulDiv(y, 100, height), false,
-                                          Rendering);
+            ReportRenderProgress(*this, y, height);
             const uint8_t *source = PixelRow(y);
             uint8_t *target = writer.ScanLine(y);
             std::memcpy(target, source, size_t(width));
@@ -169,7 +181,7 @@ void TGIFSubImage::RenderIndexed()
                 uint8_t *bits = mask.scanLine(y);
                 for (int x = 0; x < width; ++x)
                     if (source[x] == key) {
-                        bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                        SetMonoBit(bits, x);
                         masked = true;
                     }
             }
@@ -190,14 +202,9 @@ void TGIFSubImage::RenderDithered()
     maskPending_ = false;
     const uint8_t key = wantMask ? ControlExtension->KeyIndex() : 0;
     const FrameColors colors(ActiveColorTable());
-    QImage mask;
+    QImage mask = BlankKeyMask(wantMask, width, height);
     uint8_t fill = 0;
     if (wantMask) {
-        mask = QImage(width, height, QImage::Format_Mono);
-        if (mask.isNull())
-            RaiseGifError(GifMsg::DibAllocationFailed);
-        mask.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
-        mask.fill(0);
         // Not the cube index of the key colour: the fill the transparent
         // pixels keep, as files made this way have always had it.
         const uint8_t *k = colors.rgb[key];
@@ -215,9 +222,7 @@ void TGIFSubImage::RenderDithered()
         TFloydSteinbergDitherer<TNetscapeColorLookup> ditherer(width, lookup);
         TDIBWriter writer(bitmap, WebSafePalette(), height, width, pf8bit);
         for (int y = 0; y < height; ++y) {
-            if (y % 32 == 0)
-                Picture()->ReportProgress(this, TProgressStage::psRunning, MulDiv(y, 100, height), false,
-                                          Rendering);
+            ReportRenderProgress(*this, y, height);
             const uint8_t *source = PixelRow(y);
             uint8_t *target = writer.ScanLine(y);
             uint8_t *bits = wantMask ? mask.scanLine(y) : nullptr;
@@ -228,7 +233,7 @@ void TGIFSubImage::RenderDithered()
                 const uint8_t index = source[x];
                 if (wantMask && index == key) {
                     // A transparent pixel spreads no error; only the column moves.
-                    bits[x >> 3] |= uint8_t(0x80 >> (x & 7));
+                    SetMonoBit(bits, x);
                     masked = true;
                     ditherer.Col += ditherer.Step;
                     continue;

@@ -1,5 +1,6 @@
 #include "gif/GifLzwDecoder.h"
 
+#include "gif/GifInterlace.h"
 #include "gif/GifPicture.h"
 
 #include <cstring>
@@ -239,13 +240,11 @@ void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, in
             std::memcpy(row, spare.data(), size_t(width));
             return going;
         };
-        static const int start[4] = {0, 4, 2, 1};
-        static const int step[4] = {8, 8, 4, 2};
-        const int passes = frame.IsInterlaced() ? 4 : 1;
+        const int passes = frame.IsInterlaced() ? kInterlacePasses : 1;
         bool going = true;
         for (int pass = 0; pass < passes && going; ++pass)
-            for (int y = passes == 1 ? 0 : start[pass]; y < codedHeight && going && rowsLeft > 0;
-                 y += passes == 1 ? 1 : step[pass])
+            for (int y = passes == 1 ? 0 : kInterlaceStart[pass]; y < codedHeight && going && rowsLeft > 0;
+                 y += passes == 1 ? 1 : kInterlaceStep[pass])
                 going = decodeRow(y);
     }
     decoder->Finish();

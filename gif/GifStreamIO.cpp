@@ -81,9 +81,13 @@ const TGIFExtensionClass *FindExtensionClass(GifReadStream &stream)
     return cls;
 }
 
-const TGIFExtensionClass *ResolveItself(const TGIFExtensionClass *cls)
+// The class of an extension that is what its label says: it resolves to
+// itself and makes a T.
+template <class T>
+constexpr TGIFExtensionClass SelfResolvingClass(uint8_t label)
 {
-    return cls;
+    return {label, [](GifReadStream &) -> const TGIFExtensionClass * { return &T::Class; },
+            [](TGIFSubImage *f) -> TGIFExtension * { return new T(f); }};
 }
 
 const TGIFExtensionClass *ResolveApplication(GifReadStream &stream)
@@ -112,21 +116,11 @@ const TGIFExtensionClass *ResolveApplication(GifReadStream &stream)
 // identifier block of an unsupported size) is read, and refused, as unknown.
 const TGIFExtensionClass TGIFApplicationExtension::Class = {
     0xFF, ResolveApplication, [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFUnknownAppExtension(f); }};
-const TGIFExtensionClass TGIFUnknownAppExtension::Class = {
-    0xFF, [](GifReadStream &) { return ResolveItself(&TGIFUnknownAppExtension::Class); },
-    [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFUnknownAppExtension(f); }};
-const TGIFExtensionClass TGIFAppExtNSLoop::Class = {
-    0xFF, [](GifReadStream &) { return ResolveItself(&TGIFAppExtNSLoop::Class); },
-    [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFAppExtNSLoop(f); }};
-const TGIFExtensionClass TGIFGraphicControlExtension::Class = {
-    0xF9, [](GifReadStream &) { return ResolveItself(&TGIFGraphicControlExtension::Class); },
-    [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFGraphicControlExtension(f); }};
-const TGIFExtensionClass TGIFTextExtension::Class = {
-    0x01, [](GifReadStream &) { return ResolveItself(&TGIFTextExtension::Class); },
-    [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFTextExtension(f); }};
-const TGIFExtensionClass TGIFCommentExtension::Class = {
-    0xFE, [](GifReadStream &) { return ResolveItself(&TGIFCommentExtension::Class); },
-    [](TGIFSubImage *f) -> TGIFExtension * { return new TGIFCommentExtension(f); }};
+const TGIFExtensionClass TGIFUnknownAppExtension::Class = SelfResolvingClass<TGIFUnknownAppExtension>(0xFF);
+const TGIFExtensionClass TGIFAppExtNSLoop::Class = SelfResolvingClass<TGIFAppExtNSLoop>(0xFF);
+const TGIFExtensionClass TGIFGraphicControlExtension::Class = SelfResolvingClass<TGIFGraphicControlExtension>(0xF9);
+const TGIFExtensionClass TGIFTextExtension::Class = SelfResolvingClass<TGIFTextExtension>(0x01);
+const TGIFExtensionClass TGIFCommentExtension::Class = SelfResolvingClass<TGIFCommentExtension>(0xFE);
 
 // --- picture ------------------------------------------------------------------
 
