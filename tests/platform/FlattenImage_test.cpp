@@ -32,14 +32,18 @@ TEST_P(FlattenGivenUp, GivesTheSamePictureAsTheCopyAndConvertsAnOpaqueOneInItsOw
     const QImage expected = FlattenOverWhite(source);
 
     QImage given = source.copy();
-    const uchar *buffer = given.constBits();
+    [[maybe_unused]] const uchar *buffer = given.constBits();
     const QImage flattened = FlattenOverWhite(std::move(given));
 
     EXPECT_EQ(flattened.format(), QImage::Format_BGR888);
     EXPECT_EQ(flattened, expected);
     EXPECT_EQ(flattened.dotsPerMeterX(), 3780);
     EXPECT_EQ(flattened.dotsPerMeterY(), 2835);
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator moves every shrinking reallocation, so the
+    // buffer is kept only in a plain build.
     EXPECT_EQ(flattened.constBits() == buffer, GetParam().convertedInPlace);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FlattenGivenUp,
