@@ -149,8 +149,59 @@ TGIFSubImage *TEffectClipFrames::decodedFrame(int index) const
     return gif_->FrameList().FrameAt(decodedIndex_.empty() ? index : decodedIndex_[size_t(index)]);
 }
 
+namespace {
+
+// The frame count of a clip laid out plainly, each frame whose blocks are
+// byte for byte those of an earlier one (a clip's held frames are written so)
+// decoded once: the same bytes after the same header decode the same. -1
+// where that cannot tell: the clip is not laid out plainly, is beyond the
+// pixel budget or does not decode.
+int countDistinctFramesDecoded(const QByteArray &bytes)
+{
+    const std::optional<TGifBlockLayout> layout = PlainGifLayout(bytes);
+    if (!layout)
+        return -1;
+    const auto *data = reinterpret_cast<const uint8_t *>(bytes.constData());
+    int64_t pixels = 0;
+    QByteArray distinct = bytes.left(layout->headerEnd);
+    std::vector<const TGifBlockLayout::Frame *> kept;
+    for (const TGifBlockLayout::Frame &frame : layout->frames) {
+        const uint8_t *descriptor = data + frame.image;
+        pixels += int64_t(descriptor[5] | descriptor[6] << 8) * (descriptor[7] | descriptor[8] << 8);
+        const int64_t length = frame.end - frame.begin;
+        const bool seen = std::any_of(kept.begin(), kept.end(), [&](const TGifBlockLayout::Frame *earlier) {
+            return earlier->end - earlier->begin == length &&
+                   std::memcmp(data + earlier->begin, data + frame.begin, size_t(length)) == 0;
+        });
+        if (seen)
+            continue;
+        kept.push_back(&frame);
+        distinct += bytes.mid(frame.begin, length);
+    }
+    if (pixels > MaxGifPicturePixels) // the reader refuses it whole
+        return -1;
+    distinct += char(0x3B);
+    TGIFPicture gif;
+    gif.DropPixelsOnLoad = true;
+    try {
+        gif.LoadFromBytes(distinct);
+    } catch (const std::exception &) {
+        return -1;
+    }
+    return framesWithImages(gif.FrameList()) == int(kept.size()) ? int(layout->frames.size()) : -1;
+}
+
+} // namespace
+
 int DecodedClipFrameCount(const QString &path)
 {
+    QFile file(path);
+    QByteArray bytes;
+    if (IsRegularFile(path) && file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    const int distinct = countDistinctFramesDecoded(bytes);
+    if (distinct >= 0)
+        return distinct;
     TGIFPicture gif;
     gif.DropPixelsOnLoad = true;
     gif.LoadFromFile(path);

@@ -77,6 +77,7 @@ private:
 };
 
 // The frame count TEffectClipFrames would give the clip at `path`, each frame
-// decoded and let go in turn: whether a kept clip decodes whole and how long
-// it is, without holding its pixels. Raises what reading it whole raises.
+// decoded and let go in turn (a frame written byte for byte like an earlier
+// one, once): whether a kept clip decodes whole and how long it is, without
+// holding its pixels. Raises what reading it whole raises.
 int DecodedClipFrameCount(const QString &path);

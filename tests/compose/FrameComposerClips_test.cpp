@@ -349,3 +349,32 @@ TEST(FrameComposerClips, OnlyHeldFramesBeforeTheLastAreLeftUndecoded)
         }
     }
 }
+
+// The kept-clip check decodes a frame written byte for byte like an earlier
+// one once, and still refuses a clip with any frame damaged, a repeated one
+// too.
+TEST(FrameComposerClips, TheClipCheckRefusesADamagedRepeatedFrame)
+{
+    TempDir dir;
+    const QSize size(40, 30);
+    const QList<QImage> frames = {Photo(size).mirrored(true, false), Photo(size), Photo(size), Photo(size)};
+    const QString made = WriteFrames(dir, "made.gif", frames);
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const std::optional<TGifBlockLayout> layout = PlainGifLayout(whole);
+    ASSERT_TRUE(layout.has_value());
+    ASSERT_EQ(layout->frames.size(), size_t(frames.size()));
+    const TGifBlockLayout::Frame &held = layout->frames.back();
+    ASSERT_EQ(whole.mid(held.begin, held.end - held.begin),
+              whole.mid(layout->frames[1].begin, layout->frames[1].end - layout->frames[1].begin))
+        << "the held frames are written alike";
+    EXPECT_EQ(DecodedClipFrameCount(made), frames.size());
+    for (int damaged = 0; damaged < frames.size(); ++damaged) {
+        QByteArray bytes = whole;
+        bytes[qsizetype(layout->frames[size_t(damaged)].pixelData)] = 12; // a code size the reader refuses
+        const QString clip = dir.write(QStringLiteral("damaged%1.gif").arg(damaged), bytes);
+        EXPECT_THROW(DecodedClipFrameCount(clip), std::exception) << damaged;
+    }
+}
