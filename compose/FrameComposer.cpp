@@ -73,12 +73,12 @@ TFrameComposer::SlotContent TFrameComposer::readClipSlot(const SlotFiles &files)
     SlotContent slot;
     slot.picturePath = files.picture;
     try {
-        slot.clip = std::make_unique<TEffectClipFrames>(files.clip);
+        slot.clip = std::make_unique<TEffectClipFrames>(files.clip, files.clipHeldFrames);
     } catch (const std::exception &e) {
         throw QxError(ExceptionMessage(e) + QStringLiteral("\r\n") + files.clip + QStringLiteral("\r\n") +
                       slot.picturePath);
     }
-    slot.wholePicture = slot.clip->WholePictureFrames(files.clipHeldFrames);
+    slot.wholePicture = slot.clip->WholePictureFrames();
     if (std::find(slot.wholePicture.begin(), slot.wholePicture.end(), true) != slot.wholePicture.end())
         loadPicture(files.picture, files.frameSize, slot.picture);
     return slot;

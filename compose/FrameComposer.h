@@ -71,8 +71,10 @@ public:
 
     // Loads picture `pictureIndex` (0-based) for the slot that begins, or
     // takes it from PrepareSlot. With effect clips the picture's clip is read
-    // once here and its frames are kept for the slot; the picture itself is
-    // read too when some of the clip's frames hold the whole picture. A clip
+    // once here and the frames it may show are kept for the slot (held frames
+    // before its last are shown from the picture and not decoded); the
+    // picture itself is read too when some of the clip's frames hold the
+    // whole picture. A clip
     // that cannot be read raises the reader's error with the clip's and the
     // picture's paths.
     void BeginSlot(int pictureIndex);

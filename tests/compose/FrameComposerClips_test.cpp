@@ -193,6 +193,8 @@ TEST(FrameComposerClips, FramesThatHoldTheWholePictureShowThePictureItselfTheMov
         {"a held-frame clip", {photo, photo, photo, photo}, 0, {true, true, true, true}},
         {"a held-frame clip with held frames", {photo, photo, photo, photo}, 2, {true, true, true, true}},
         {"a moving frame that came out whole", {c0, photo, c2, photo}, 1, {false, true, false, true}},
+        {"the same with held frames left undecoded", {c0, photo, c2, photo, photo, photo}, 3,
+         {false, true, false, true, true, true}},
         {"moving only, ending whole", {c0, photo, photo}, 0, {false, false, false}},
         {"moving only", {c0, c1, c2}, 0, {false, false, false}},
         {"a moving frame of many colours", {photo.mirrored(true, false), c1, photo}, 1, {false, false, true}},
@@ -271,5 +273,108 @@ TEST(FrameComposerClips, AClipDecodedFrameByFrameCountsAsOneReadWhole)
         } catch (const std::exception &) {
         }
         EXPECT_EQ(decoded, readWhole);
+    }
+}
+
+// Held frames before the last are never shown and are not decoded in a run:
+// damage there is left to the kept-clip check, which refuses the clip before
+// the run. Damage in a frame the slot may show still fails the slot with the
+// reader's error.
+TEST(FrameComposerClips, OnlyHeldFramesBeforeTheLastAreLeftUndecoded)
+{
+    TempDir dir;
+    const QSize size(40, 30);
+    const QImage photo = Photo(size);
+    const QString picture = dir.file("photo.png");
+    ASSERT_TRUE(photo.save(picture));
+    const QList<QImage> frames = {Flat(size, kColours[0]), photo.mirrored(true, false), photo, photo, photo};
+    const int held = 3;
+    const QString made = WriteFrames(dir, "made.gif", frames);
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const std::optional<TGifBlockLayout> layout = PlainGifLayout(whole);
+    ASSERT_TRUE(layout.has_value());
+    ASSERT_EQ(layout->frames.size(), size_t(frames.size()));
+
+    // Every frame of the slot, or the error of reading its clip.
+    auto play = [&](const QString &clip, QList<QImage> &shown) {
+        TSlideshowFrameSettings settings = Settings({clip});
+        settings.pictures = {picture};
+        settings.clipHeldFrames = held;
+        TFrameComposer composer(settings);
+        composer.BeginSlot(0);
+        for (int k = 0; k < frames.size(); ++k) {
+            composer.ShowClipFrame(k);
+            QImage frame;
+            composer.ComposeFrame(frame, k + 1);
+            shown << frame;
+        }
+    };
+    QList<QImage> sound;
+    play(made, sound);
+    ASSERT_EQ(sound.size(), frames.size());
+
+    for (int damaged = 0; damaged < frames.size(); ++damaged) {
+        SCOPED_TRACE(damaged);
+        QByteArray bytes = whole;
+        bytes[qsizetype(layout->frames[size_t(damaged)].pixelData)] = 12; // a code size the reader refuses
+        const QString clip = dir.write(QStringLiteral("damaged%1.gif").arg(damaged), bytes);
+        QString readWhole;
+        try {
+            TEffectClipFrames{clip};
+        } catch (const std::exception &e) {
+            readWhole = ExceptionMessage(e);
+        }
+        ASSERT_FALSE(readWhole.isEmpty());
+        EXPECT_THROW(DecodedClipFrameCount(clip), std::exception) << "the kept-clip check refuses it";
+
+        const bool leftUndecoded = damaged >= frames.size() - held && damaged < frames.size() - 1;
+        QList<QImage> shown;
+        try {
+            play(clip, shown);
+            EXPECT_TRUE(leftUndecoded) << "the slot showed a damaged frame";
+            EXPECT_EQ(shown, sound);
+        } catch (const QxError &e) {
+            EXPECT_FALSE(leftUndecoded) << e.message().toStdString();
+            EXPECT_EQ(e.message(), readWhole + "\r\n" + clip + "\r\n" + picture);
+        }
+        if (leftUndecoded) { // asked for all the same, the frame reads as the reader reads it
+            TEffectClipFrames clipFrames(made, held);
+            QImage frame, expected;
+            clipFrames.RenderFrame(damaged, frame);
+            TEffectClipFrames(made).RenderFrame(damaged, expected);
+            EXPECT_EQ(frame, expected);
+        }
+    }
+}
+
+// The kept-clip check decodes a frame written byte for byte like an earlier
+// one once, and still refuses a clip with any frame damaged, a repeated one
+// too.
+TEST(FrameComposerClips, TheClipCheckRefusesADamagedRepeatedFrame)
+{
+    TempDir dir;
+    const QSize size(40, 30);
+    const QList<QImage> frames = {Photo(size).mirrored(true, false), Photo(size), Photo(size), Photo(size)};
+    const QString made = WriteFrames(dir, "made.gif", frames);
+    QFile file(made);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    const std::optional<TGifBlockLayout> layout = PlainGifLayout(whole);
+    ASSERT_TRUE(layout.has_value());
+    ASSERT_EQ(layout->frames.size(), size_t(frames.size()));
+    const TGifBlockLayout::Frame &held = layout->frames.back();
+    ASSERT_EQ(whole.mid(held.begin, held.end - held.begin),
+              whole.mid(layout->frames[1].begin, layout->frames[1].end - layout->frames[1].begin))
+        << "the held frames are written alike";
+    EXPECT_EQ(DecodedClipFrameCount(made), frames.size());
+    for (int damaged = 0; damaged < frames.size(); ++damaged) {
+        QByteArray bytes = whole;
+        bytes[qsizetype(layout->frames[size_t(damaged)].pixelData)] = 12; // a code size the reader refuses
+        const QString clip = dir.write(QStringLiteral("damaged%1.gif").arg(damaged), bytes);
+        EXPECT_THROW(DecodedClipFrameCount(clip), std::exception) << damaged;
     }
 }
