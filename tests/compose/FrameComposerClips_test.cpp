@@ -1,11 +1,11 @@
+#include "support/ClipFiles.h"
 #include "support/DamagedClip.h"
+#include "support/FileBytes.h"
 #include "support/TempDir.h"
 
 #include "compose/EffectClipFrames.h"
 #include "compose/FrameComposer.h"
 #include "compose/GifFrame.h"
-#include "gif/ClipFrameList.h"
-#include "gif/ClipWriter.h"
 #include "platform/Error.h"
 
 #include <QFile>
@@ -29,12 +29,10 @@ const QRgb kColours[] = {qRgb(200, 0, 0), qRgb(0, 200, 0), qRgb(0, 0, 200), qRgb
 // A clip whose frame k is filled with kColours[k].
 QString WriteClip(const TempDir &dir, const QString &name, QSize size, int frames)
 {
-    TImgMView view;
+    QList<QImage> flat;
     for (int k = 0; k < frames; ++k)
-        view.AppendImage(Flat(size, kColours[k]));
-    const QString path = dir.file(name);
-    EXPECT_TRUE(view.MIO().SaveToFile(path));
-    return path;
+        flat << Flat(size, kColours[k]);
+    return WriteClipFile(dir, name, flat);
 }
 
 // A picture of many colours, more than a clip frame's 256.
@@ -45,17 +43,6 @@ QImage Photo(QSize size)
         for (int x = 0; x < size.width(); ++x)
             image.setPixel(x, y, qRgb(x * 6, y * 8, (x * y * 3) & 0xFF));
     return image;
-}
-
-// A clip of the given frames.
-QString WriteFrames(const TempDir &dir, const QString &name, const QList<QImage> &frames)
-{
-    TImgMView view;
-    for (const QImage &frame : frames)
-        view.AppendImage(frame);
-    const QString path = dir.file(name);
-    EXPECT_TRUE(view.MIO().SaveToFile(path));
-    return path;
 }
 
 TSlideshowFrameSettings Settings(const QStringList &clips)
@@ -122,7 +109,7 @@ TEST(FrameComposerClips, ClipsReadAheadOnTheWorkerShowTheSameFramesAndRaiseTheSa
     ASSERT_TRUE(Photo(size).save(picture));
     // Two moving frames and two that hold the picture; a clip that is no GIF;
     // a clip of another size.
-    const QString held = WriteFrames(dir, "held.gif", {Flat(size, kColours[0]), Flat(size, kColours[1]),
+    const QString held = WriteClipFile(dir, "held.gif", {Flat(size, kColours[0]), Flat(size, kColours[1]),
                                                        Photo(size), Photo(size)});
     const QString broken = dir.write("broken.gif", "not a GIF at all");
     const QString small = WriteClip(dir, "small.gif", QSize(20, 15), 4);
@@ -201,7 +188,7 @@ TEST(FrameComposerClips, FramesThatHoldTheWholePictureShowThePictureItselfTheMov
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        const QString clip = WriteFrames(dir, QStringLiteral("%1.gif").arg(&c - cases), c.clip);
+        const QString clip = WriteClipFile(dir, QStringLiteral("%1.gif").arg(&c - cases), c.clip);
         TSlideshowFrameSettings settings = Settings({clip});
         settings.clipHeldFrames = c.held;
         // No picture file where none is shown: reading it would fail.
@@ -221,7 +208,7 @@ TEST(FrameComposerClips, FramesThatHoldTheWholePictureShowThePictureItselfTheMov
     }
     // The clip's copy of the picture has lost colours: the test tells them apart.
     QImage held;
-    LoadGifFrame(WriteFrames(dir, "held.gif", {photo}), held, 0);
+    LoadGifFrame(WriteClipFile(dir, "held.gif", {photo}), held, 0);
     EXPECT_NE(held.convertToFormat(QImage::Format_BGR888), photo);
 }
 
@@ -245,7 +232,7 @@ TEST(FrameComposerClips, AClipDecodedFrameByFrameCountsAsOneReadWhole)
     TempDir dir;
     const QList<QImage> frames = {Photo(QSize(60, 40)), Photo(QSize(60, 40)).mirrored(true, false),
                                   Photo(QSize(60, 40)).mirrored(false, true), Flat(QSize(60, 40), kColours[3])};
-    const QString whole = WriteFrames(dir, "made.gif", frames);
+    const QString whole = WriteClipFile(dir, "made.gif", frames);
     EXPECT_EQ(DecodedClipFrameCount(whole), 4);
     const qint64 size = QFileInfo(whole).size();
     const struct {
@@ -289,11 +276,9 @@ TEST(FrameComposerClips, OnlyHeldFramesBeforeTheLastAreLeftUndecoded)
     ASSERT_TRUE(photo.save(picture));
     const QList<QImage> frames = {Flat(size, kColours[0]), photo.mirrored(true, false), photo, photo, photo};
     const int held = 3;
-    const QString made = WriteFrames(dir, "made.gif", frames);
-    QFile file(made);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
+    const QString made = WriteClipFile(dir, "made.gif", frames);
+    const QByteArray whole = FileBytes(made);
+    ASSERT_FALSE(whole.isEmpty());
     const std::optional<TGifBlockLayout> layout = PlainGifLayout(whole);
     ASSERT_TRUE(layout.has_value());
     ASSERT_EQ(layout->frames.size(), size_t(frames.size()));
@@ -358,11 +343,9 @@ TEST(FrameComposerClips, TheClipCheckRefusesADamagedRepeatedFrame)
     TempDir dir;
     const QSize size(40, 30);
     const QList<QImage> frames = {Photo(size).mirrored(true, false), Photo(size), Photo(size), Photo(size)};
-    const QString made = WriteFrames(dir, "made.gif", frames);
-    QFile file(made);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray whole = file.readAll();
-    file.close();
+    const QString made = WriteClipFile(dir, "made.gif", frames);
+    const QByteArray whole = FileBytes(made);
+    ASSERT_FALSE(whole.isEmpty());
     const std::optional<TGifBlockLayout> layout = PlainGifLayout(whole);
     ASSERT_TRUE(layout.has_value());
     ASSERT_EQ(layout->frames.size(), size_t(frames.size()));

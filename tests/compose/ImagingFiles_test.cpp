@@ -1,11 +1,10 @@
 #include "compose/ImagingFiles.h"
 
 #include "compose/Pictures.h"
-#include "gif/ClipFrameList.h"
-#include "gif/ClipWriter.h"
 #include "gif/GifPicture.h"
 #include "support/GiantGif.h"
 #include "support/ErrorOf.h"
+#include "support/ClipFiles.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -23,23 +22,12 @@ QImage Stripes(int width, int height, int colours)
     return image;
 }
 
-QString WriteClip(const TempDir &dir, const QString &name, const QList<QImage> &frames)
-{
-    TImgMView view;
-    for (const QImage &frame : frames)
-        view.AppendImage(frame);
-    const QString path = dir.file(name);
-    if (!view.MIO().SaveToFile(path))
-        throw std::runtime_error("cancelled");
-    return path;
-}
-
 } // namespace
 
 TEST(ImagingFiles, GifHeadersComeFromTheGifReader)
 {
     TempDir dir;
-    const QString clip = WriteClip(dir, "clip.gif", {Stripes(40, 30, 5), Stripes(12, 7, 6), Stripes(40, 30, 7)});
+    const QString clip = WriteClipFile(dir, "clip.gif", {Stripes(40, 30, 5), Stripes(12, 7, 6), Stripes(40, 30, 7)});
     EXPECT_EQ(GetPictureFrameCount(clip), 3);
     EXPECT_EQ(GetPictureSize(clip, 0), QSize(40, 30));
     EXPECT_EQ(GetPictureSize(clip, 1), QSize(12, 7)); // the frame's own size, not the screen's
@@ -70,7 +58,7 @@ TEST(ImagingFiles, TheFallbackLoaderReadsAnyFrameOfAGif)
     QImage transparent = Stripes(10, 6, 4).convertToFormat(QImage::Format_ARGB32);
     transparent.setPixel(2, 3, qRgba(0, 0, 0, 0));
     const QList<QImage> frames{Stripes(10, 6, 3), Stripes(10, 6, 9), transparent};
-    const QString clip = WriteClip(dir, "clip.gif", frames);
+    const QString clip = WriteClipFile(dir, "clip.gif", frames);
     for (int i = 0; i < 2; ++i) {
         QImage bitmap;
         EXPECT_FLOAT_EQ(LoadPictureFrameImaging(clip, bitmap, i), 96.0f);
