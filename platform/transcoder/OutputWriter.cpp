@@ -91,10 +91,10 @@ bool IsCoverArtCodec(AVCodecID id) { return id == AV_CODEC_ID_PNG || id == AV_CO
 
 // Encoders that can only share a picture out by slices (MPEG-4 part 2 and the
 // other MPEG-1/2/H.263 kin) copy their whole coding state per slice thread:
-// about 7 MB a thread at 720p, one thread per core and one more. In one
-// thread they take a few per cent longer on two cores and keep the memory of
-// a slideshow below the ffmpeg tool's plus the window's; while frames are
-// composed or read the other core has work anyway.
+// about 7 MB a thread at 720p, one thread per core and one more. They run in
+// one thread, which keeps the memory of a slideshow below the ffmpeg tool's
+// plus the window's: the encoder has a thread of its own beside the task's,
+// and the other core reads, converts and muxes meanwhile.
 bool SliceThreadedOnly(const AVCodec *codec)
 {
     return (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
@@ -300,6 +300,8 @@ void OutputWriter::start()
         fileOpen_ = true;
     }
     Check(avformat_write_header(output_.get(), nullptr), QStringLiteral("Cannot write the header of \"%1\"").arg(fileName_));
+    if (videoEncoder_)
+        videoCoder_ = std::make_unique<EncodeThread>(videoEncoder_.get());
 }
 
 void OutputWriter::writeVideo(AVFrame *frame)
@@ -333,7 +335,14 @@ void OutputWriter::encodeVideo(AVFrame *frame)
     // so the option's value reaches it only through the frame.
     if (videoEncoder_->flags & AV_CODEC_FLAG_QSCALE)
         frame->quality = videoEncoder_->global_quality;
-    encode(videoEncoder_.get(), videoStream_, frame);
+    videoCoder_->send(frame);
+    writeCodedVideo(false);
+}
+
+void OutputWriter::writeCodedVideo(bool waitForEnd)
+{
+    while (videoCoder_->receive(packet_.get(), waitForEnd))
+        writePacket(videoEncoder_.get(), videoStream_, packet_.get());
 }
 
 void OutputWriter::writeAudio(AVFrame *frame)
@@ -400,12 +409,17 @@ void OutputWriter::encode(AVCodecContext *encoder, AVStream *stream, AVFrame *fr
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             return;
         Check(r, QStringLiteral("Cannot encode"));
-        av_packet_rescale_ts(packet_.get(), encoder->time_base, stream->time_base);
-        packet_->stream_index = stream->index;
-        if (packet_->pts != AV_NOPTS_VALUE)
-            timeWrittenUs_ = std::max(timeWrittenUs_, av_rescale_q(packet_->pts + packet_->duration, stream->time_base, AV_TIME_BASE_Q));
-        Check(av_interleaved_write_frame(output_.get(), packet_.get()), QStringLiteral("Cannot write \"%1\"").arg(fileName_));
+        writePacket(encoder, stream, packet_.get());
     }
+}
+
+void OutputWriter::writePacket(AVCodecContext *encoder, AVStream *stream, AVPacket *packet)
+{
+    av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+    packet->stream_index = stream->index;
+    if (packet->pts != AV_NOPTS_VALUE)
+        timeWrittenUs_ = std::max(timeWrittenUs_, av_rescale_q(packet->pts + packet->duration, stream->time_base, AV_TIME_BASE_Q));
+    Check(av_interleaved_write_frame(output_.get(), packet), QStringLiteral("Cannot write \"%1\"").arg(fileName_));
 }
 
 void OutputWriter::finish(int64_t videoEndUs)
@@ -415,8 +429,10 @@ void OutputWriter::finish(int64_t videoEndUs)
         drainVideoChain();
         if (frameSink_)
             frameSink_(nullptr); // waits for the frames still on their way
-        if (videoEncoder_)
-            encode(videoEncoder_.get(), videoStream_, nullptr);
+        if (videoEncoder_) {
+            videoCoder_->send(nullptr);
+            writeCodedVideo(true);
+        }
     }
     if (audioEncoder_) {
         encodeAudioFromFifo(true);
@@ -434,6 +450,7 @@ void OutputWriter::finish(int64_t videoEndUs)
 
 void OutputWriter::abandon()
 {
+    videoCoder_.reset();
     const bool remove = fileOpen_;
     output_.reset();
     fileOpen_ = false;

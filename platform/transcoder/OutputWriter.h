@@ -3,9 +3,10 @@
 // The output of a task: picks the codecs (the container's defaults unless the
 // options name them), fits sample rates, channel counts and sizes to what the
 // container and encoders accept, turns the video into constant frame rate and
-// encodes and muxes. Video frames are delivered to a frame sink instead of a
+// encodes and muxes (the video encoder on a thread of its own). Video frames are delivered to a frame sink instead of a
 // file for frame-output adapters.
 
+#include "platform/transcoder/EncodeThread.h"
 #include "platform/transcoder/FilterChain.h"
 #include "platform/transcoder/OptionText.h"
 
@@ -55,6 +56,8 @@ private:
     QString fileName_;
     std::unique_ptr<AVFormatContext, OutputFormatContextDeleter> output_;
     CodecContextPtr videoEncoder_;
+    // Codes the pictures while this thread makes the next ones; gone before the encoder.
+    std::unique_ptr<EncodeThread> videoCoder_;
     CodecContextPtr audioEncoder_;
     AVStream *videoStream_ = nullptr;
     AVStream *audioStream_ = nullptr;
@@ -81,4 +84,6 @@ private:
     void encodeVideo(AVFrame *frame);
     void encodeAudioFromFifo(bool flush);
     void encode(AVCodecContext *encoder, AVStream *stream, AVFrame *frame);
+    void writeCodedVideo(bool waitForEnd);
+    void writePacket(AVCodecContext *encoder, AVStream *stream, AVPacket *packet);
 };
