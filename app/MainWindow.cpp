@@ -15,6 +15,7 @@
 #include "common/Paths.h"
 #include "common/ScopeExit.h"
 #include "common/StopFlag.h"
+#include "compose/PictureHandOver.h"
 #include "platform/Application.h"
 #include "platform/ButtonEdit.h"
 #include "platform/DialogService.h"
@@ -640,6 +641,10 @@ void TForm1::FormShow()
     // Until the program's folder holds lists of its own, those beside the
     // executable are read (see ProgramFileToRead).
     BitmapListBox->addItems(LoadListFile(ProgramFileToRead(QStringLiteral("imagelist.txt"))));
+    // The start-up shows the first picture once the engine is loaded: it is
+    // decoded meanwhile.
+    if (BitmapListBox->count() > 0)
+        PrefetchPicture(BitmapListBox->item(0)->text());
     lb_sound->clear();
     lb_sound->addItems(LoadListFile(ProgramFileToRead(QStringLiteral("soundlist.txt"))));
 

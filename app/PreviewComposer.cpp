@@ -3,6 +3,7 @@
 #include "app/ShootingTime.h"
 #include "common/FileUtils.h"
 #include "compose/PictureFit.h"
+#include "compose/PictureHandOver.h"
 #include "compose/Pictures.h"
 #include "platform/RegularFile.h"
 #include "platform/Text.h"
@@ -40,11 +41,13 @@ QList<OverlayLayer> PreviewOverlayLayers(const FrameOverlaySettings &s, QSize fr
 PreviewFrame ComposePreview(const PreviewRequest &request)
 {
     PreviewFrame result;
-    LoadPictureFile(request.picturePath, result.frame);
+    const QString checksum = LoadPictureToFitPrefetched(request.picturePath, result.frame);
     result.pictureSize = GetPictureSize(request.picturePath);
     const QSize first = GetPictureSize(request.firstPicturePath);
     result.outputSize = GetOutputFrameSize(request.size, first.width(), first.height());
     FitBitmapToFrame(result.frame, result.outputSize.width(), result.outputSize.height());
+    // Fitted as a run fits it: a run started next takes it for its first slot.
+    KeepFittedPicture(request.picturePath, checksum, result.outputSize, result.frame);
     result.shootingTime = GetShootingTime(request.picturePath);
     ComposeOverlays(result.frame, PreviewOverlayLayers(request.overlays, result.outputSize, result.shootingTime));
     return result;

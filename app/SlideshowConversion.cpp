@@ -397,8 +397,12 @@ void TForm1::startConversion()
     Run.Composer = std::make_unique<TFrameComposer>(std::move(settings));
     Run.Slots =
         std::make_unique<TSlotSequence>(int(slotCount.used), int(pictures.size()), effects ? e_count->value() : 0);
-    // The first slot is read while the task opens its inputs and its output.
-    Run.Composer->PrepareSlot(0);
+    // The first slots are read while the task opens its inputs and its
+    // output: the first slot's frames go to the encoder once the second
+    // slot's first frame is made (the frame-rate conversion needs it to end
+    // them). Later on one slot is read ahead.
+    for (int slot = 0; slot < std::min<qint64>(slotCount.used, TFrameComposer::ReadAheadSlots); ++slot)
+        Run.Composer->PrepareSlot(slot % int(pictures.size()));
     WatermarkBitmap = TextBitmap = QImage();
 
     Panel1->setText(QStringLiteral("正在处理,请稍等......"));

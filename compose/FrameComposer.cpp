@@ -4,6 +4,7 @@
 #include "compose/EffectClipFrames.h"
 #include "compose/Lyrics.h"
 #include "compose/PictureFit.h"
+#include "compose/PictureHandOver.h"
 #include "compose/Pictures.h"
 #include "compose/ReadAheadWorker.h"
 #include "compose/TextOverlay.h"
@@ -48,6 +49,8 @@ TFrameComposer::~TFrameComposer() = default;
 
 void TFrameComposer::loadPicture(const QString &path, QSize frameSize, QImage &bitmap)
 {
+    if (TakeFittedPicture(path, frameSize, bitmap)) // the preview's, most often the first slot's
+        return;
     LoadPictureToFit(path, bitmap);
     FitBitmapToFrame(bitmap, frameSize.width(), frameSize.height());
 }
@@ -94,10 +97,15 @@ void TFrameComposer::takeSlot(SlotContent slot)
 
 void TFrameComposer::BeginSlot(int pictureIndex)
 {
-    if (pictureIndex == preparedIndex_) {
-        preparedIndex_ = -1;
-        shootingTime_ = preparedTime_;
-        takeSlot(prepared_.get()); // raises what the read raised
+    const auto prepared = std::find_if(prepared_.begin(), prepared_.end(),
+                                       [pictureIndex](const PreparedSlot &slot) { return slot.index == pictureIndex; });
+    if (prepared != prepared_.end()) {
+        PreparedSlot slot = std::move(*prepared);
+        // Slots read for before it will not begin; reads that still run are
+        // dropped when they end.
+        prepared_.erase(prepared_.begin(), prepared + 1);
+        shootingTime_ = slot.shootingTime;
+        takeSlot(slot.content.get()); // raises what the read raised
         return;
     }
     const QString picture = settings_.pictures.value(pictureIndex);
@@ -127,13 +135,16 @@ void TFrameComposer::ShowClipFrame(int index)
 
 void TFrameComposer::PrepareSlot(int pictureIndex)
 {
-    if (pictureIndex == preparedIndex_ || pictureIndex < 0 || pictureIndex >= settings_.pictures.size())
+    if (pictureIndex < 0 || pictureIndex >= settings_.pictures.size() || int(prepared_.size()) >= ReadAheadSlots)
         return;
-    preparedIndex_ = -1;
-    prepared_ = {}; // a read that still runs is dropped when it ends
+    for (const PreparedSlot &slot : prepared_)
+        if (slot.index == pictureIndex)
+            return; // asked for again
+    PreparedSlot slot;
+    slot.index = pictureIndex;
     const QString picture = settings_.pictures[pictureIndex];
     try {
-        preparedTime_ = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
+        slot.shootingTime = settings_.shootingTime ? settings_.shootingTime(picture) : QString();
     } catch (const std::exception &) {
         return; // left for BeginSlot, which reports it
     }
@@ -141,7 +152,7 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
     if (settings_.readAheadOnWorker) {
         if (!worker_)
             worker_ = std::make_unique<TReadAheadWorker>();
-        prepared_ = worker_->Run<SlotContent>([files] { return readSlot(files); });
+        slot.content = worker_->Run<SlotContent>([files] { return readSlot(files); });
     } else {
         std::promise<SlotContent> read;
         try {
@@ -149,9 +160,9 @@ void TFrameComposer::PrepareSlot(int pictureIndex)
         } catch (...) {
             read.set_exception(std::current_exception());
         }
-        prepared_ = read.get_future();
+        slot.content = read.get_future();
     }
-    preparedIndex_ = pictureIndex;
+    prepared_.push_back(std::move(slot));
 }
 
 void TFrameComposer::ComposeFrame(QImage &target, int frameNumber)

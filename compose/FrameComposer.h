@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
@@ -86,8 +87,10 @@ public:
     void ShowClipFrame(int index);
     // Starts reading a later slot's picture (or clip) ahead, on the worker,
     // while the encoder is busy with the frames before it; BeginSlot waits for
-    // it. A picture that cannot be read raises its error in BeginSlot.
+    // it. A picture that cannot be read raises its error in BeginSlot. Slots
+    // are asked for in the order they begin, at most ReadAheadSlots at a time.
     void PrepareSlot(int pictureIndex);
+    static constexpr int ReadAheadSlots = 2;
     int PictureCount() const { return int(settings_.pictures.size()); }
     // The shooting time of the slot's picture (empty when there is none).
     const QString &ShootingTime() const { return shootingTime_; }
@@ -137,10 +140,13 @@ private:
     QString lyricText_; // the line LyricBitmap shows
     QString shootingTime_;
     SlotContent clipSlot_;
-    // The slot read ahead (index -1: none).
-    int preparedIndex_ = -1;
-    std::future<SlotContent> prepared_;
-    QString preparedTime_;
+    // The slots read ahead, in the order they begin.
+    struct PreparedSlot {
+        int index = -1;
+        std::future<SlotContent> content;
+        QString shootingTime;
+    };
+    std::deque<PreparedSlot> prepared_;
     // The frames of an animated mask and watermark, read once per run.
     std::unique_ptr<TAnimatedOverlay> maskFrames_;
     std::unique_ptr<TAnimatedOverlay> watermarkFrames_;

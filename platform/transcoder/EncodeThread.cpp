@@ -1,7 +1,10 @@
 #include "platform/transcoder/EncodeThread.h"
 
-EncodeThread::EncodeThread(AVCodecContext *encoder, int depth)
-    : encoder_(encoder), depth_(size_t(std::max(depth, 1))), thread_([this] { run(); })
+EncodeThread::EncodeThread(AVCodecContext *encoder, bool arrangeInput, int depth)
+    : encoder_(encoder), depth_(size_t(std::max(depth, 1))),
+      layout_(arrangeInput && EncoderInputLayout::Applies(encoder) ? std::make_unique<EncoderInputLayout>(encoder)
+                                                                    : nullptr),
+      thread_([this] { run(); })
 {
 }
 
@@ -85,8 +88,15 @@ void EncodeThread::run()
                 --pictures_;
         }
         wake_.notify_all(); // room for the next frame
+        const bool end = !frame;
         try {
+            if (!end && layout_)
+                frame = layout_->Arrange(std::move(frame));
             code(frame.get());
+            if (!end && layout_) {
+                frame.reset();
+                layout_->Taken();
+            }
         } catch (...) {
             // Check() has taken this thread's FFmpeg log lines into the error.
             std::lock_guard lock(mutex_);
@@ -94,7 +104,7 @@ void EncodeThread::run()
             wake_.notify_all();
             return;
         }
-        if (!frame) {
+        if (end) {
             std::lock_guard lock(mutex_);
             ended_ = true;
             wake_.notify_all();

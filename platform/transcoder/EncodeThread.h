@@ -4,11 +4,13 @@
 // task's thread asks for, converts and muxes the next ones. Frames go in and
 // packets come out in order, exactly as from the encoder called in place.
 
+#include "platform/transcoder/EncoderInputLayout.h"
 #include "platform/transcoder/FFCommon.h"
 
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,7 +22,9 @@ public:
     // repeats a held picture) shares its buffer and is not counted, so a
     // slideshow's held frames are all queued at once and the next picture is
     // made while they are coded.
-    explicit EncodeThread(AVCodecContext *encoder, int depth = 1);
+    // With `arrangeInput` the pictures are handed over in the encoder's own
+    // layout where that spares it a copy (see EncoderInputLayout).
+    explicit EncodeThread(AVCodecContext *encoder, bool arrangeInput = false, int depth = 1);
     // Stops after the frame being coded; what has not been coded is dropped.
     ~EncodeThread();
     EncodeThread(const EncodeThread &) = delete;
@@ -45,6 +49,7 @@ private:
     bool ended_ = false;            // the encoder gave its last packet
     bool stopping_ = false;
     std::exception_ptr failure_;
+    std::unique_ptr<EncoderInputLayout> layout_; // used by the thread alone
     std::thread thread_;
 
     void run();

@@ -11,6 +11,10 @@
 #include <mutex>
 #include <vector>
 
+extern "C" {
+#include <libavutil/buffer.h>
+}
+
 struct FrameInputChannel {
     enum class Request { None, Posted, Taken, Answered, Cancelled };
 
@@ -25,11 +29,18 @@ struct FrameInputChannel {
     bool alive = true;
     const void *owner = nullptr; // the encoder whose task reads it
 
-    // The canvas the handler draws on: bgr24 rows, 4-byte aligned.
-    std::vector<uchar> buffer;
+    // The canvas the handler draws on: bgr24 rows, 64-byte aligned. The
+    // frames read from it share it, so a frame is taken without a copy; it
+    // is copied only when drawn on again while a frame still holds it.
+    AVBufferRef *canvas = nullptr;
     int width = 0;
     int height = 0;
     qsizetype stride = 0;
+
+    FrameInputChannel() = default;
+    FrameInputChannel(const FrameInputChannel &) = delete;
+    FrameInputChannel &operator=(const FrameInputChannel &) = delete;
+    ~FrameInputChannel() { av_buffer_unref(&canvas); }
 
     TFrameInputAdapter *adapter = nullptr; // GUI thread only
 };

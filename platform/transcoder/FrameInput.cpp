@@ -57,7 +57,8 @@ void ServeFrameRequest(const std::shared_ptr<FrameInputChannel> &c, quint64 seri
         info = c->info;
     }
     // The buffer is the handler's alone while the request is taken.
-    QImage canvas(c->buffer.data(), c->width, c->height, c->stride, QImage::Format_BGR888);
+    uchar *const pixels = c->canvas->data;
+    QImage canvas(pixels, c->width, c->height, c->stride, QImage::Format_BGR888);
     int result = -1;
     bool failed = false;
     QString error;
@@ -66,14 +67,14 @@ void ServeFrameRequest(const std::shared_ptr<FrameInputChannel> &c, quint64 seri
         // A copy: the handler may destroy its adapter.
         if (const auto handler = adapter->OnReadFrameCanvas)
             result = handler(adapter, canvas, &info);
-        if (result == 0 && canvas.constBits() != c->buffer.data()) {
+        if (result == 0 && canvas.constBits() != pixels) {
             // The handler put another picture in place of the canvas.
             if (canvas.size() != QSize(c->width, c->height))
                 throw QxError(QStringLiteral("The frame handler gave a %1x%2 picture for a %3x%4 frame.")
                                   .arg(canvas.width()).arg(canvas.height()).arg(c->width).arg(c->height));
             const QImage bgr = canvas.convertToFormat(QImage::Format_BGR888);
             for (int y = 0; y < c->height; ++y)
-                std::memcpy(c->buffer.data() + y * c->stride, bgr.constScanLine(y), size_t(c->width) * 3);
+                std::memcpy(pixels + y * c->stride, bgr.constScanLine(y), size_t(c->width) * 3);
         }
     } catch (const std::exception &e) {
         failed = true;
@@ -113,8 +114,12 @@ public:
         channel_->request = Request::None;
         channel_->width = params_.width;
         channel_->height = params_.height;
-        channel_->stride = (qsizetype(params_.width) * 3 + 3) & ~qsizetype(3);
-        channel_->buffer.assign(size_t(channel_->stride) * size_t(params_.height), 0);
+        channel_->stride = (qsizetype(params_.width) * 3 + 63) & ~qsizetype(63);
+        av_buffer_unref(&channel_->canvas);
+        // Padded past the last row: converters read whole vectors.
+        channel_->canvas = av_buffer_allocz(size_t(channel_->stride) * size_t(params_.height) + 64);
+        if (!channel_->canvas)
+            throw std::bad_alloc();
     }
 
     ~FrameInputSource() override
@@ -145,6 +150,8 @@ public:
                                               params_.frameRate.num);
         channel_->info.PrevTimestamp = lastTimestamp_;
         channel_->info.FrameNumber = number;
+        // A frame before may still hold the canvas: the handler draws on a copy.
+        Check(av_buffer_make_writable(&channel_->canvas), QStringLiteral("Cannot allocate a frame"));
         channel_->request = Request::Posted;
         const quint64 serial = ++channel_->serial;
         if (!PostToGuiThread([c = channel_, serial] { ServeFrameRequest(c, serial); }))
@@ -168,11 +175,11 @@ public:
         frame->width = params_.width;
         frame->height = params_.height;
         frame->format = AV_PIX_FMT_BGR24;
-        Check(av_frame_get_buffer(frame, 0), QStringLiteral("Cannot allocate a frame"));
-        // One copy: the GUI thread draws the next frame while the encoder still holds this one.
-        const size_t rowBytes = size_t(params_.width) * 3;
-        for (int y = 0; y < params_.height; ++y)
-            std::memcpy(frame->data[0] + y * frame->linesize[0], channel_->buffer.data() + y * channel_->stride, rowBytes);
+        frame->buf[0] = av_buffer_ref(channel_->canvas);
+        if (!frame->buf[0])
+            throw std::bad_alloc();
+        frame->data[0] = frame->buf[0]->data;
+        frame->linesize[0] = int(channel_->stride);
         lock.unlock();
 
         frame->pts = timestamp - startUs_;

@@ -300,8 +300,10 @@ void OutputWriter::start()
         fileOpen_ = true;
     }
     Check(avformat_write_header(output_.get(), nullptr), QStringLiteral("Cannot write the header of \"%1\"").arg(fileName_));
+    // The slice-threaded kin share one picture input, which copies any
+    // picture not laid out as their own: they get the pictures so laid out.
     if (videoEncoder_)
-        videoCoder_ = std::make_unique<EncodeThread>(videoEncoder_.get());
+        videoCoder_ = std::make_unique<EncodeThread>(videoEncoder_.get(), SliceThreadedOnly(videoEncoder_->codec));
 }
 
 void OutputWriter::writeVideo(AVFrame *frame)

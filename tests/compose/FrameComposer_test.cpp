@@ -1,4 +1,5 @@
 #include "compose/FrameComposer.h"
+#include "compose/PictureHandOver.h"
 
 #include "support/TempDir.h"
 
@@ -341,3 +342,26 @@ TEST(FrameComposer, HugeTextsKeepMemoryBounded)
     EXPECT_LT(usage.ru_maxrss, 300 * 1024) << "peak kilobytes";
 }
 
+
+// A slot's picture as the preview fitted it, when the file is unchanged; the
+// picture as it is now otherwise.
+TEST(FrameComposer, ASlotTakesThePreviewsFittedPictureOfTheSameFile)
+{
+    TempDir dir;
+    const QString a = savePicture(dir, "a.png", Qt::blue);
+    QImage decoded;
+    const QString checksum = LoadPictureToFitPrefetched(a, decoded);
+    QImage kept(W, H, QImage::Format_BGR888);
+    kept.fill(Qt::yellow); // not what fitting a.png gives: tells where the slot's picture came from
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed" : "unchanged");
+        KeepFittedPicture(a, checksum, QSize(W, H), kept);
+        if (changed)
+            savePicture(dir, "a.png", Qt::red);
+        TFrameComposer composer(baseSettings({a}));
+        composer.BeginSlot(0);
+        QImage frame;
+        composer.ComposeFrame(frame, 1);
+        EXPECT_EQ(frame.pixelColor(5, 5), changed ? QColor(Qt::red) : QColor(Qt::yellow));
+    }
+}

@@ -367,12 +367,13 @@ TEST_F(EffectClipsTest, AClipThatFailsWhileTheVideoIsEncodedIsNamedWithItsPictur
 {
     form->e_count->setValue(4);
     form->e_count0->setValue(1);
-    const QString second = clipOf(pictures[1]);
+    const QString third = clipOf(pictures[2]);
     auto handler = form->FIA->OnReadFrameCanvas;
     form->FIA->OnReadFrameCanvas = [&, handler](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
-        // Spoilt after it was checked, before its slot reads it.
+        // Spoilt after it was checked, before its slot reads it (the first
+        // two are read as the run starts).
         if (info->FrameNumber == 1)
-            dir.write(second.mid(dir.path().size()), "not a GIF at all");
+            dir.write(third.mid(dir.path().size()), "not a GIF at all");
         return handler(sender, canvas, info);
     };
     TestDialogs().saveAnswers = {dir.file("out/failed.mp4")};
@@ -380,7 +381,7 @@ TEST_F(EffectClipsTest, AClipThatFailsWhileTheVideoIsEncodedIsNamedWithItsPictur
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     const QString message = TestDialogs().messages[0];
     EXPECT_TRUE(message.startsWith("生成失败!\r\n")) << message.toStdString();
-    EXPECT_TRUE(message.contains("\r\n" + second + "\r\n" + pictures[1])) << message.toStdString();
+    EXPECT_TRUE(message.contains("\r\n" + third + "\r\n" + pictures[2])) << message.toStdString();
     EXPECT_FALSE(QFile::exists(dir.file("out/failed.mp4")));
 }
 

@@ -380,14 +380,15 @@ TEST_F(SlideshowTest, APictureThatCannotBeReadFailsTheRun)
     const auto designed = form->FIA->OnReadFrameCanvas;
     form->FIA->OnReadFrameCanvas = [&](TFrameInputAdapter *sender, QImage &canvas, PInputFrameInfo info) {
         const int result = designed(sender, canvas, info);
-        QFile::remove(green); // gone before its slot begins
+        // Gone before its slot begins (the first two are read as the run starts).
+        QFile::remove(blue);
         return result;
     };
     const QString path = output("failed.mp4");
     convert();
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("生成失败!\r\n")) << TestDialogs().messages[0].toStdString();
-    EXPECT_TRUE(TestDialogs().messages[0].contains(green)) << TestDialogs().messages[0].toStdString();
+    EXPECT_TRUE(TestDialogs().messages[0].contains(blue)) << TestDialogs().messages[0].toStdString();
     EXPECT_FALSE(TestDialogs().messages[0].contains("生成完毕"));
     EXPECT_EQ(form->Panel1->text(), "生成失败!");
     EXPECT_FALSE(QFile::exists(path)); // no half-written video

@@ -2,6 +2,7 @@
 // repeated pictures queued without limit, failures raised to the caller.
 
 #include "platform/transcoder/EncodeThread.h"
+#include "platform/transcoder/EncoderInputLayout.h"
 
 #include "platform/Error.h"
 
@@ -91,12 +92,12 @@ std::vector<QByteArray> EncodeInPlace(std::vector<FramePtr> frames)
     return packets;
 }
 
-std::vector<QByteArray> EncodeOnThread(std::vector<FramePtr> frames, bool takeWhileSending)
+std::vector<QByteArray> EncodeOnThread(std::vector<FramePtr> frames, bool takeWhileSending, bool arrangeInput)
 {
     CodecContextPtr e = OpenMpeg4();
     std::vector<QByteArray> packets;
     PacketPtr p = NewPacket();
-    EncodeThread coder(e.get());
+    EncodeThread coder(e.get(), arrangeInput);
     auto take = [&](bool wait) {
         while (coder.receive(p.get(), wait)) {
             packets.push_back(QByteArray(reinterpret_cast<const char *>(p->data), p->size) + QByteArray::number(p->pts));
@@ -122,9 +123,40 @@ TEST(EncodeThread, GivesThePacketsOfTheEncoderCalledInPlace)
     const std::vector<int> repeats{30, 1, 1, 2, 300, 1, 5};
     const std::vector<QByteArray> expected = EncodeInPlace(Stream(repeats));
     ASSERT_EQ(expected.size(), 340u);
-    EXPECT_EQ(EncodeOnThread(Stream(repeats), true), expected);
+    EXPECT_EQ(EncodeOnThread(Stream(repeats), true, false), expected);
     // Packets left to the end wait for their taker.
-    EXPECT_EQ(EncodeOnThread(Stream(repeats), false), expected);
+    EXPECT_EQ(EncodeOnThread(Stream(repeats), false, false), expected);
+    // Pictures handed over in the encoder's own layout code the same.
+    EXPECT_EQ(EncodeOnThread(Stream(repeats), true, true), expected);
+}
+
+// The layout the encoder codes in place is found on the first picture, and
+// every later picture goes in without the encoder's copy.
+TEST(EncoderInputLayout, FindsTheLayoutTheEncoderCodesInPlace)
+{
+    for (const auto &[width, height] : {std::pair{64, 48}, std::pair{1280, 720}, std::pair{720, 576}}) {
+        CodecContextPtr e = OpenMpeg4(width, height);
+        if (!e)
+            GTEST_SKIP() << "no MPEG-4 encoder";
+        ASSERT_TRUE(EncoderInputLayout::Applies(e.get()));
+        EncoderInputLayout layout(e.get());
+        PacketPtr p = NewPacket();
+        for (int picture = 0; picture < 3; ++picture) {
+            FramePtr frame = Picture(picture, width, height);
+            frame->pts = picture;
+            FramePtr arranged = layout.Arrange(std::move(frame));
+            ASSERT_EQ(avcodec_send_frame(e.get(), arranged.get()), 0);
+            while (avcodec_receive_packet(e.get(), p.get()) == 0)
+                av_packet_unref(p.get());
+            // Held here, by the layout for the picture's repeats and, coded
+            // in place, by the encoder (which copies its very first picture).
+            if (picture > 0) {
+                EXPECT_EQ(av_buffer_get_ref_count(arranged->buf[0]), 3) << width << "x" << height;
+            }
+            arranged.reset();
+            layout.Taken();
+        }
+    }
 }
 
 TEST(EncodeThread, RaisesTheEncodersFailureToTheCaller)

@@ -117,6 +117,33 @@ TEST_F(FrameAdapters, ASlideshowTaskHoldsEachPictureUntilTheNextTime)
     EXPECT_TRUE(Near(PictureColourAt(output, 9.9), colours[4]));
 }
 
+// The frames read from the canvas share it: what the handler drew stays on
+// it for the next frames, as on a canvas of its own.
+TEST_F(FrameAdapters, TheCanvasKeepsWhatWasDrawnUntilTheHandlerDrawsAgain)
+{
+    const QString output = dir.file("kept.mp4");
+    addFrameTask(320, 240, output, " -c:v mpeg4 -s 320x240 -qscale 2 ");
+    input->OnReadFrameCanvas = [&](TFrameInputAdapter *, QImage &canvas, PInputFrameInfo info) {
+        if (info->FrameNumber > 4)
+            return -1;
+        if (info->FrameNumber == 1)
+            Fill(canvas, QColor(220, 30, 30));
+        if (info->FrameNumber == 3) // the top half only
+            for (int y = 0; y < canvas.height() / 2; ++y)
+                for (int x = 0; x < canvas.width(); ++x)
+                    std::memcpy(canvas.scanLine(y) + 3 * x, "\xd2\x32\x28", 3); // blue (BGR)
+        info->Timestamp = (info->FrameNumber - 1) * 500000LL;
+        return 0;
+    };
+    runToEnd();
+    ASSERT_FALSE(ends[0].Exception) << ends[0].ExceptionMsg.toStdString();
+    EXPECT_TRUE(Near(PictureColourAt(output, 0.7), QColor(220, 30, 30))); // frame 2 drew nothing
+    // Frame 3's bottom half is still frame 1's red.
+    const auto [top, bottom] = PictureHalvesAt(output, 1.2);
+    EXPECT_TRUE(Near(top, QColor(40, 50, 210))) << top.name().toStdString();
+    EXPECT_TRUE(Near(bottom, QColor(220, 30, 30))) << bottom.name().toStdString();
+}
+
 TEST_F(FrameAdapters, AnOddSizedGifStyleTaskGetsTheEvenOutputSize)
 {
     const QString output = dir.file("gif.mp4");

@@ -100,6 +100,22 @@ QColor PictureColourAt(const QString &path, double seconds)
     return QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2]));
 }
 
+std::pair<QColor, QColor> PictureHalvesAt(const QString &path, double seconds)
+{
+    QByteArray rgb;
+    QString error;
+    const bool ok = Run("ffmpeg",
+                        {"-v", "error", "-nostdin", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
+                         "-vf", "scale=1:2:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                        &rgb, &error);
+    if (!ok || rgb.size() != 6) {
+        ADD_FAILURE() << "cannot read a picture of " << path.toStdString() << " at " << seconds << ": "
+                      << error.toStdString();
+        return {};
+    }
+    return {QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])), QColor(uchar(rgb[3]), uchar(rgb[4]), uchar(rgb[5]))};
+}
+
 double MaxVolumeDb(const QString &path, double start, double length)
 {
     QString report;

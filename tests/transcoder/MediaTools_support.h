@@ -12,12 +12,15 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // Runs ffmpeg with the arguments ("-y -v error" in front); fails the test on error.
 void RunFfmpeg(const QStringList &arguments);
 // The colour (r, g, b) at the centre of the picture shown at `seconds`.
 QColor PictureColourAt(const QString &path, double seconds);
+// The mean colours of the top and the bottom half of the picture shown at `seconds`.
+std::pair<QColor, QColor> PictureHalvesAt(const QString &path, double seconds);
 
 // The loudest sample (dB) of the sound between start and start + length seconds.
 double MaxVolumeDb(const QString &path, double start, double length);
