@@ -48,8 +48,12 @@ void PrefetchPicture(const QString &path)
     // The bytes are pinned here: a change made after this call is never
     // handed over, however late the decode runs.
     const QString before = FileChecksumText(path);
+    if (before.isEmpty())
+        return; // no regular file: nothing a decode could hand over
+    std::optional<Prefetched> replaced; // waits for its decode when it goes: not under the lock
     std::future<Decoded> decoded = std::async(std::launch::async, [path, before] { return Decode(path, before); });
     std::lock_guard guard(lock);
+    replaced.swap(prefetched);
     prefetched = Prefetched{path, std::move(decoded)};
 }
 
