@@ -574,6 +574,8 @@ int TForm1::FIAReadFrameCanvas(TFrameInputAdapter *, QImage &canvas, PInputFrame
     }
     Run.Composer->ShowClipFrame(sequence.ClipFrameIndex);
     Run.Composer->ComposeFrame(canvas, info->FrameNumber);
+    if (sequence.IsNewSlot())
+        Run.Composer->EndSlot();
     if (Run.FrameTime > 0)
         info->Timestamp = Run.FrameTime * int64_t(info->FrameNumber - 1);
     // The next slot's picture is read while the encoder works on this frame.

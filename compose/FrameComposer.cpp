@@ -179,6 +179,12 @@ void TFrameComposer::ComposeFrame(QImage &target, int frameNumber)
     ComposeOverlays(target, layers);
 }
 
+void TFrameComposer::EndSlot()
+{
+    FrameBitmap = QImage();
+    clipSlot_ = SlotContent();
+}
+
 void TFrameComposer::addMask(QList<OverlayLayer> &layers)
 {
     if (!settings_.useMask || !fileExists(settings_.maskPath))

@@ -98,6 +98,9 @@ public:
     // Draws output frame `frameNumber` (counted from 1) into `target`. A target
     // of the frame size in 24-bit is drawn on in place; any other is replaced.
     void ComposeFrame(QImage &target, int frameNumber);
+    // The slot's last frame is drawn: its picture (and clip) are let go, so
+    // they are not held while the next slots are read.
+    void EndSlot();
 
     // The lyric lookup time of a frame: one frame time after its own time
     // stamp, in milliseconds rounded to the nearest (a half to even).
