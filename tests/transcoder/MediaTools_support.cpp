@@ -84,36 +84,43 @@ void RunFfmpeg(const QStringList &arguments)
         << arguments.join(' ').toStdString() << "\n" << error.toStdString();
 }
 
-QColor PictureColourAt(const QString &path, double seconds)
+namespace {
+
+// The picture shown at `seconds` through the filter `filter`, as rgb24 bytes;
+// empty (with a failure) unless there are `bytes` of them.
+QByteArray FilteredPictureAt(const QString &path, double seconds, const QString &filter, int bytes)
 {
     QByteArray rgb;
     QString error;
     const bool ok = Run("ffmpeg",
                         {"-v", "error", "-nostdin", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
-                         "-vf", "crop=iw/4:ih/4,scale=1:1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                         "-vf", filter, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
                         &rgb, &error);
-    if (!ok || rgb.size() != 3) {
+    if (!ok || rgb.size() != bytes) {
         ADD_FAILURE() << "cannot read a picture of " << path.toStdString() << " at " << seconds << ": "
                       << error.toStdString();
         return {};
     }
-    return QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2]));
+    return rgb;
+}
+
+QColor ColourAt(const QByteArray &rgb, int pixel)
+{
+    return QColor(uchar(rgb[3 * pixel]), uchar(rgb[3 * pixel + 1]), uchar(rgb[3 * pixel + 2]));
+}
+
+} // namespace
+
+QColor PictureColourAt(const QString &path, double seconds)
+{
+    const QByteArray rgb = FilteredPictureAt(path, seconds, "crop=iw/4:ih/4,scale=1:1", 3);
+    return rgb.isEmpty() ? QColor() : ColourAt(rgb, 0);
 }
 
 std::pair<QColor, QColor> PictureHalvesAt(const QString &path, double seconds)
 {
-    QByteArray rgb;
-    QString error;
-    const bool ok = Run("ffmpeg",
-                        {"-v", "error", "-nostdin", "-ss", QString::number(seconds), "-i", path, "-frames:v", "1",
-                         "-vf", "scale=1:2:flags=area", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
-                        &rgb, &error);
-    if (!ok || rgb.size() != 6) {
-        ADD_FAILURE() << "cannot read a picture of " << path.toStdString() << " at " << seconds << ": "
-                      << error.toStdString();
-        return {};
-    }
-    return {QColor(uchar(rgb[0]), uchar(rgb[1]), uchar(rgb[2])), QColor(uchar(rgb[3]), uchar(rgb[4]), uchar(rgb[5]))};
+    const QByteArray rgb = FilteredPictureAt(path, seconds, "scale=1:2:flags=area", 6);
+    return rgb.isEmpty() ? std::pair<QColor, QColor>() : std::pair{ColourAt(rgb, 0), ColourAt(rgb, 1)};
 }
 
 double MaxVolumeDb(const QString &path, double start, double length)
