@@ -43,15 +43,27 @@ EncoderInputLayout::EncoderInputLayout(const AVCodecContext *encoder)
     }
 }
 
-EncoderInputLayout::~EncoderInputLayout() { av_buffer_unref(&source_); }
+EncoderInputLayout::~EncoderInputLayout()
+{
+    av_buffer_unref(&source_);
+    arranged_.reset();
+    av_buffer_pool_uninit(&pool_); // freed once the encoder lets go of its last copy
+}
 
 FramePtr EncoderInputLayout::copyInto(const AVFrame *frame, int rowLength)
 {
     const int chromaLength = rowLength / 2;
     const size_t lumaBytes = size_t(rowLength) * size_t(height_);
     const size_t chromaBytes = size_t(chromaLength) * size_t(height_ / 2);
+    const size_t bytes = lumaBytes + 2 * chromaBytes + Alignment;
+    // Pooled: a stream of distinct pictures reuses the copies' memory.
+    if (!pool_ || poolBufferBytes_ != bytes) {
+        av_buffer_pool_uninit(&pool_);
+        pool_ = av_buffer_pool_init(bytes, nullptr);
+        poolBufferBytes_ = bytes;
+    }
     FramePtr out = NewFrame();
-    out->buf[0] = av_buffer_alloc(lumaBytes + 2 * chromaBytes + Alignment);
+    out->buf[0] = pool_ ? av_buffer_pool_get(pool_) : nullptr;
     if (!out->buf[0])
         throw std::bad_alloc();
     uint8_t *base = out->buf[0]->data;

@@ -39,6 +39,8 @@ private:
     int64_t framesTaken_ = 0;
     FramePtr arranged_;           // the current picture in the encoder's layout
     AVBufferRef *source_ = nullptr; // the picture arranged_ was copied from
+    AVBufferPool *pool_ = nullptr;
+    size_t poolBufferBytes_ = 0;
 
     FramePtr copyInto(const AVFrame *frame, int rowLength);
 };
