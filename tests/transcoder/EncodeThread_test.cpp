@@ -186,11 +186,12 @@ TEST(EncodeThread, RaisesTheEncodersFailureToTheCaller)
 // still queued to be coded.
 TEST(EncodeThread, GoesAwayWithoutCodingTheFramesStillQueued)
 {
-    // Large enough that coding them all takes long beside the sending.
-    CodecContextPtr e = OpenMpeg4(640, 480);
+    // Large enough that coding them all takes far longer (some 0.3 s) than
+    // sending them and going away, even on a busy machine.
+    CodecContextPtr e = OpenMpeg4(1920, 1088);
     if (!e)
         GTEST_SKIP() << "no MPEG-4 encoder";
-    std::vector<FramePtr> frames = Stream({250}, 640, 480);
+    std::vector<FramePtr> frames = Stream({250}, 1920, 1088);
     {
         EncodeThread coder(e.get());
         for (FramePtr &f : frames)
