@@ -279,7 +279,6 @@ private:
     void startConversion();
     bool mergeSounds(const QStringList &sounds, QString &soundtrack);
     // Deletes the video a run was writing when it does not take the output's place.
-    void removeUnfinishedOutput();
     bool startBusy_ = false;
 
     QSplitter *settingsSplitter_ = nullptr;

@@ -287,40 +287,27 @@ void TForm1::startConversion()
 
     // The video is written beside the output and takes its place only when
     // the run has made it, so a failed or stopped run keeps the old file.
-    const QString partial = UnfinishedFileName(output);
-    // The unfinished file is removed next: never when it is one of the inputs.
-    {
-        QStringList used = pictures + sounds;
-        used << soundtrack;
-        // The lyrics the run reads (the merged ones beside a merged soundtrack).
-        for (const QString &sound : sounds)
-            used << FindLrcFileFor(sound);
-        if (!soundtrack.isEmpty())
-            used << FindLrcFileFor(soundtrack);
-        if (ck_frame->isChecked())
-            used << TrimBlanks(overlays.maskPath);
-        if (RadioGroupIndex(rg_image) != NoPosition)
-            used << TrimBlanks(overlays.watermarkPath);
-        QString clash = FindSameFile(output, used);
-        if (clash.isEmpty())
-            clash = FindSameFile(partial, used);
-        if (!clash.isEmpty()) {
-            ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
-            return;
-        }
+    QStringList used = pictures + sounds;
+    used << soundtrack;
+    // The lyrics the run reads (the merged ones beside a merged soundtrack).
+    for (const QString &sound : sounds)
+        used << FindLrcFileFor(sound);
+    if (!soundtrack.isEmpty())
+        used << FindLrcFileFor(soundtrack);
+    if (ck_frame->isChecked())
+        used << TrimBlanks(overlays.maskPath);
+    if (RadioGroupIndex(rg_image) != NoPosition)
+        used << TrimBlanks(overlays.watermarkPath);
+    if (const QString clash = FindSameFile(output, used); !clash.isEmpty()) {
+        ShowMessageBox(QStringLiteral("输出文件不能是输入文件!\r\n") + clash);
+        return;
     }
     if (GetPathKind(output) == 2) {
         ShowMessageBox(QStringLiteral("输出文件已存在,不能被覆盖!"));
         return;
     }
-    if (GetPathKind(partial) != 0) {
-        DeleteFileChecked(partial, false);
-        PumpMessages();
-        if (GetPathKind(partial) != 0) {
-            ShowMessageBox(QStringLiteral("文件已存在,删除失败!\r\n") + partial);
-            return;
-        }
-    }
+    // Removed again on every way out until the task owns it.
+    TUnfinishedFile video = TUnfinishedFile::Begin(output, used);
 
     const bool effects = ck_image->isChecked();
     if (effects && !PrepareClipFolder(*this))
@@ -359,13 +346,11 @@ void TForm1::startConversion()
     Run.FrameTime = int64_t(e_delay->value()) * 1000;
     if (effects)
         Run.FrameTime = ClipFrameTime(e_delay->value(), e_count->value());
-    if (FFEncoder->SetOutput(Run.TaskIndex, partial, out) < 0) {
+    if (FFEncoder->SetOutput(Run.TaskIndex, video.Path(), out) < 0) {
         FFEncoder->RemoveTask(Run.TaskIndex);
-        ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + lastError(*FFEncoder));
+        ShowMessageBox(QStringLiteral("设置输出文件失败!\r\n") + video.InTargetsName(lastError(*FFEncoder)));
         return;
     }
-    Run.OutputFile = output;
-    Run.PartialFile = partial;
 
     QStringList clips;
     if (effects && !MakeMissingClips(*this, pictures, int(slotCount.used), clips))
@@ -410,6 +395,8 @@ void TForm1::startConversion()
     pb->setValue(0);
     b_do->setText(BusyCaption);
     EnableInterface(false);
+    Run.OutputFile = output;
+    Run.Output = std::move(video);
     EncodingScope = std::make_unique<RunScope>(*this);
     try {
         FFEncoder->StartTask(1);
@@ -417,7 +404,7 @@ void TForm1::startConversion()
         // No end event will come: the window must not stay busy.
         EncodingScope.reset();
         Run.Composer.reset();
-        removeUnfinishedOutput();
+        Run.Output.Abandon();
         throw;
     }
 }
@@ -439,10 +426,9 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
     EnableInterface(false);
     b_do->setText(BusyCaption);
     SoundDurations.clear();
-    const QString partial = UnfinishedFileName(soundtrack);
+    TUnfinishedFile merged;
     auto end = [&](const QString &message) {
-        if (GetPathKind(partial) == 1)
-            DeleteFileChecked(partial, false);
+        merged.Abandon();
         if (!message.isEmpty())
             ShowMessageBox(message);
         b_do->setText(IdleCaption);
@@ -490,10 +476,9 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
     ResetOutputOptions(out);
     out.Options = SoundMergeOptionText();
     out.Join = sounds.size() >= 2;
-    if (GetPathKind(partial) == 1)
-        DeleteFileChecked(partial, true);
-    if (FFEncoder->SetOutput(0, partial, out) < 0)
-        return end(QStringLiteral("不能转换音频文件,错误: ") + lastError(*FFEncoder));
+    merged = TUnfinishedFile::Begin(soundtrack, sounds);
+    if (FFEncoder->SetOutput(0, merged.Path(), out) < 0)
+        return end(QStringLiteral("不能转换音频文件,错误: ") + merged.InTargetsName(lastError(*FFEncoder)));
 
     QString failure;
     bool failed = false;
@@ -509,7 +494,7 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
             break;
         if (Run.StopClicked) {
             FFEncoder->Stop(false);
-            // The partial file goes once the task has let go of it.
+            // The unfinished file goes once the task has let go of it.
             while (!FFEncoder->Finished()) {
                 PumpMessages();
                 QThread::msleep(5);
@@ -519,9 +504,13 @@ bool TForm1::mergeSounds(const QStringList &sounds, QString &soundtrack)
         QThread::msleep(5);
     }
     if (failed || Run.StopClicked)
-        return end(failed ? QStringLiteral("不能转换音频文件,错误: ") + ShortErrorText(failure) : Interrupted);
-    if (!QFile::rename(partial, soundtrack))
-        return end(QStringLiteral("不能转换音频文件,错误: ") + QStringLiteral("文件改名失败\r\n") + soundtrack);
+        return end(failed ? QStringLiteral("不能转换音频文件,错误: ") + merged.InTargetsName(ShortErrorText(failure))
+                          : Interrupted);
+    try {
+        merged.Commit();
+    } catch (const QxError &e) {
+        return end(QStringLiteral("不能转换音频文件,错误: ") + e.message());
+    }
     Panel1->clear();
     b_do->setText(IdleCaption);
     EnableInterface(true);
@@ -606,12 +595,13 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
     if (Run.StopClicked)
         reportInterrupt();
     if (Run.Failed) {
-        removeUnfinishedOutput();
+        Run.Output.Abandon();
         Panel1->setText(QStringLiteral("生成失败!"));
         ShowMessageBox(QStringLiteral("生成失败!\r\n") + ShortErrorText(Run.FailureText));
-    } else if (!QFileInfo(Run.PartialFile).isFile()) {
+    } else if (!Run.Output.Written()) {
         // A stop that came before the task opened its output leaves no file
         // to report as saved.
+        Run.Output.Abandon();
         if (Run.StopClicked) {
             Panel1->setText(Interrupted);
         } else {
@@ -621,20 +611,17 @@ void TForm1::FFEncoderTerminate(TFFEncoder *sender, const TTerminateInfo &info)
     } else if (Run.StopClicked && GetPathKind(Run.OutputFile) != 0) {
         // The part made before a stop never takes an existing video's place;
         // with none there it is kept as the saved video.
-        removeUnfinishedOutput();
+        Run.Output.Abandon();
         Panel1->setText(Interrupted);
-    } else if (!ReplaceFileWith(Run.OutputFile, Run.PartialFile)) {
-        removeUnfinishedOutput();
-        Panel1->setText(QStringLiteral("生成失败!"));
-        ShowMessageBox(QStringLiteral("生成失败!\r\n文件改名失败\r\n") + Run.OutputFile);
     } else {
+        try {
+            Run.Output.Commit();
+        } catch (const QxError &e) {
+            Panel1->setText(QStringLiteral("生成失败!"));
+            ShowMessageBox(QStringLiteral("生成失败!\r\n") + e.message());
+            return;
+        }
         Panel1->setText(QStringLiteral("生成完毕,保存到") + Run.OutputFile);
         ShowMessageBox(QStringLiteral("生成完毕!"));
     }
-}
-
-void TForm1::removeUnfinishedOutput()
-{
-    if (!Run.PartialFile.isEmpty() && GetPathKind(Run.PartialFile) == 1)
-        DeleteFileChecked(Run.PartialFile, false);
 }

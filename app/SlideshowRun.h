@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/UnfinishedFile.h"
 #include "compose/FrameComposer.h"
 #include "compose/SlotSequence.h"
 
@@ -15,8 +16,8 @@ struct TSlideshowRun {
     int OutputHeight = 0;
     int64_t FrameTime = 0; // microseconds per output frame
     int TaskIndex = -1;
-    QString OutputFile;  // the user's choice, replaced only by a finished video
-    QString PartialFile; // the video while it is written
+    QString OutputFile;     // the user's choice, replaced only by a finished video
+    TUnfinishedFile Output; // the video while it is written
     bool StopClicked = false;       // the user asked this run to stop
     bool InterruptReported = false; // "操作中断!" was shown for this run
     bool Failed = false;            // the task ended with an error

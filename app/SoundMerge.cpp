@@ -143,8 +143,16 @@ void TForm1::mergeSoundList(int kindValue)
     if (withLyrics)
         CheckOutputIsNotInput(lyrics, inputs);
 
-    // Encodes the merge into `partial`; a failure raises what went wrong.
-    const auto encode = [&](const QString &partial) {
+    // The merged sound, then its lyrics, take their places only once the
+    // merge is whole; a failure, or a close that ends the merge, leaves both
+    // of the user's files as they were.
+    TUnfinishedFile merged, mergedLyrics;
+    try {
+        merged = TUnfinishedFile::Begin(output, inputs);
+        if (withLyrics) {
+            mergedLyrics = TUnfinishedFile::Begin(lyrics, inputs);
+            MergeLrcFiles(files, SoundDurations, mergedLyrics.Path(), SoundsWithoutLyrics::ShowName);
+        }
         FFEncoder->ClearTasks();
         for (const QString &file : files) {
             TInputOptions input;
@@ -159,7 +167,7 @@ void TForm1::mergeSoundList(int kindValue)
         ResetOutputOptions(out);
         out.Options = MergeOptionText(kind, output);
         out.Join = files.size() >= 2;
-        if (FFEncoder->SetOutput(0, partial, out) < 0)
+        if (FFEncoder->SetOutput(0, merged.Path(), out) < 0)
             throw QxError(failurePrefix + FFEncoder->LastErrorMessage());
 
         bool failed = false;
@@ -170,35 +178,20 @@ void TForm1::mergeSoundList(int kindValue)
         RunTaskToEnd(*FFEncoder);
         FFEncoder->OnTerminate = nullptr;
         pb->hide();
-        if (ClosePending()) {
-            DeleteFileChecked(partial, false);
-            return;
-        }
+        if (ClosePending())
+            return; // the window closes: both unfinished files go with this scope
         if (failed)
             throw QxError(failurePrefix + failure);
-        if (GetPathKind(partial) != 1)
+        if (!merged.Written())
             throw QxError(failurePrefix + QStringLiteral("输出文件未生成\r\n") + output);
-    };
-    bool written = false;
-    try {
-        if (withLyrics) {
-            // The lyrics take their place only after the merged sound.
-            WriteThroughUnfinishedFile(lyrics, inputs, [&](const QString &partialLyrics) {
-                MergeLrcFiles(files, SoundDurations, partialLyrics, SoundsWithoutLyrics::ShowName);
-                written = WriteThroughUnfinishedFile(output, inputs, encode);
-                if (!written)
-                    DeleteFileChecked(partialLyrics, false);
-            });
-        } else {
-            written = WriteThroughUnfinishedFile(output, inputs, encode);
-        }
+        merged.Commit();
+        if (withLyrics)
+            mergedLyrics.Commit();
     } catch (const QxError &e) {
         Panel1->setText(QStringLiteral("合成失败!"));
-        ShowMessageBox(e.message());
+        ShowMessageBox(mergedLyrics.InTargetsName(merged.InTargetsName(e.message())));
         return;
     }
-    if (!written)
-        return; // the window closes
     Panel1->setText(QStringLiteral("合成完毕") + output);
     ShowMessageBox(QStringLiteral("合成完毕!"));
 }

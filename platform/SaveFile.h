@@ -29,8 +29,19 @@ void WriteFileAtomically(const QString &path, const std::function<void(const TFi
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFileTimes *times = nullptr);
 
+// Creates `path` as a new, empty regular file with the permission bits
+// `mode` (less the umask), failing when anything already has that name, a
+// link included: no other file is ever opened or truncated through it.
+// False, with the system's reason in `reason`, when it cannot.
+bool CreateNewFile(const QString &path, unsigned mode, QString *reason = nullptr);
+
 // Puts the finished file `from` in the place of `target` in one step (an
 // existing target is replaced, never deleted first), so a crash in between
-// leaves either the old file or the new one. False, with both left as they
-// were, when it cannot (a folder in the target's place, another file system).
-bool ReplaceFileWith(const QString &target, const QString &from);
+// leaves either the old file or the new one. The new file first gets the
+// permission bits of the file it replaces, and its group where the user may
+// set it, and is flushed to disk; the folder is flushed after the rename, so
+// a power loss just after leaves the whole new file, not an empty one.
+// False, with both left as they were and the reason in `reason`, when it
+// cannot (a folder in the target's place, another file system, a disk that
+// fails the flush).
+bool ReplaceFileWith(const QString &target, const QString &from, QString *reason = nullptr);

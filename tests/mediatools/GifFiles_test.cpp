@@ -6,6 +6,7 @@
 #include "support/EngineEnvironment.h"
 #include "support/ImageDiff.h"
 #include "support/TempDir.h"
+#include "support/UnfinishedFiles.h"
 
 #include "common/StopFlag.h"
 #include "platform/Error.h"
@@ -164,7 +165,7 @@ TEST_F(GifFilesTest, AFileThatIsNoGifGivesTheReadersMessageAndNoVideo)
     }
     EXPECT_FALSE(message.isEmpty());
     EXPECT_FALSE(QFile::exists(dir.file("bad.mp4")));
-    EXPECT_FALSE(QFile::exists(dir.file("bad.partial.mp4")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 }
 
 TEST_F(GifFilesTest, AFailedConversionKeepsTheFileItWouldHaveReplaced)
@@ -263,7 +264,7 @@ TEST_F(GifFilesTest, ASpanOfAVideoBecomesALoopingGifCloseToItsFrames)
     const QString gif = dir.file("span.gif");
     StopRequested = false;
     ASSERT_TRUE(VideoToGif(video, gif, 10, 5, 15));
-    EXPECT_FALSE(QFile::exists(dir.file("span.partial.gif")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 
     const QString info = gifInfo(gif);
     const int images = info.section(' ', 2, 2).toInt();

@@ -5,12 +5,15 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/FileSizeLimit.h"
 #include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
+#include "support/UnfinishedFiles.h"
 #include "support/WaitFor.h"
+#include "support/trace/FileSyncTrace.h"
 
 #include "app/MainWindow.h"
 #include "common/StopFlag.h"
@@ -177,7 +180,7 @@ TEST_F(GifToolsTest, GifsWithoutPicturesOrWithAHugeScreenAreRefused)
         }
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_FALSE(QFile::exists(video));
-        EXPECT_FALSE(QFile::exists(dir.file("refused.partial.mp4")));
+        EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
     }
 }
 
@@ -208,7 +211,7 @@ TEST_F(GifToolsTest, AScreenTooLargeForTheProgramOrTheEncoderIsRefusedBeforeTheG
         EXPECT_TRUE(message.startsWith(c.message)) << message.toStdString();
         EXPECT_TRUE(nextSource) << "the GIF was read: " << c.message.toStdString();
         EXPECT_FALSE(QFile::exists(dir.file("huge.mp4")));
-        EXPECT_FALSE(QFile::exists(dir.file("huge.partial.mp4")));
+        EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
     }
 }
 
@@ -234,7 +237,7 @@ TEST_F(GifToolsTest, ASpanOfAVideoBecomesFramesAtTheAskedRate)
     EXPECT_NEAR(double(gif.frames.size()), 100, 2);
     EXPECT_EQ(gif.delay, 10);
     ASSERT_TRUE(QFile::exists(target));
-    EXPECT_FALSE(QFile::exists(dir.file("span.partial.gif")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 
     // Every frame is one of the video's own, taken near its time: frame i
     // matches one of ffmpeg's frames of the span (30 a second) near 3 × i.
@@ -347,21 +350,24 @@ TEST(VideoToGifMemory, TheSpansFramesAndOneMoreMayTakeOneGibibyte)
 
 TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
 {
-    // GIF to video: the video cannot be written where its unfinished file goes.
+    // GIF to video: the disk fills while the video is written.
     nextSource = std::make_unique<ScriptedGif>();
     nextSource->screen = QSize(16, 16);
     nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
-    ASSERT_TRUE(QDir().mkpath(dir.file("blocked.partial.mp4")));
+    const QString gif = gifFile();
     QString message;
-    try {
-        GifToVideo(gifFile(), dir.file("blocked.mp4"));
-    } catch (const std::exception &e) {
-        message = ExceptionMessage(e);
+    {
+        const FileSizeLimit full(16);
+        try {
+            GifToVideo(gif, dir.file("blocked.mp4"));
+        } catch (const std::exception &e) {
+            message = ExceptionMessage(e);
+        }
     }
-    EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: Cannot create"))
-        << message.toStdString();
-    EXPECT_FALSE(message.contains("partial")) << message.toStdString(); // the user's name for the file
+    EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: ")) << message.toStdString();
+    EXPECT_FALSE(message.contains(".qxpartial-")) << message.toStdString(); // the user's name for the file
     EXPECT_FALSE(QFile::exists(dir.file("blocked.mp4")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 
     // Video to GIF: the frames cannot be kept.
     struct FailingSink final : public TGifFrameSink {
@@ -381,7 +387,7 @@ TEST_F(GifToolsTest, EncoderFailuresAreReportedAndLeaveNoFile)
     EXPECT_TRUE(message.startsWith("不能转换视频文件,错误: ")) << message.toStdString();
     EXPECT_TRUE(message.contains("no room for frames")) << message.toStdString();
     EXPECT_FALSE(QFile::exists(dir.file("failed.gif")));
-    EXPECT_FALSE(QFile::exists(dir.file("failed.partial.gif")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 }
 
 TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
@@ -393,8 +399,6 @@ TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
         return file.readAll();
     }();
     const QString gif = gifFile();
-    // A source named like the unfinished file of the output.
-    const QString partialNamed = dir.write("out.partial.mp4", videoBytes);
     ASSERT_TRUE(QFile::link(video, dir.file("link.mp4")));
     struct Case {
         bool toGif;
@@ -403,7 +407,6 @@ TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
     const Case cases[] = {
         {true, video, video},
         {true, video, dir.file("link.mp4")},
-        {true, partialNamed, dir.file("out.mp4")},
         {false, gif, gif},
     };
     for (const Case &c : cases) {
@@ -426,6 +429,52 @@ TEST_F(GifToolsTest, AnOutputThatIsTheSourceIsRefusedAndTheSourceKept)
         EXPECT_EQ(message, "输出文件不能是输入文件!\r\n" + c.target) << c.target.toStdString();
         ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << c.source.toStdString();
         EXPECT_EQ(source.readAll(), before) << c.source.toStdString();
+    }
+}
+
+TEST_F(GifToolsTest, TheConvertersReplaceTheirOutputsDurablyAndLeaveEveryOtherFileAlone)
+{
+    const QString video = MakeVideo(dir.file("v.mp4"), 1, 64, 48, 10, false);
+    // A source named as the unfinished file of the output once was.
+    const QString oldNamedSource = dir.file("named.partial.gif");
+    ASSERT_TRUE(QFile::copy(video, oldNamedSource));
+    const QByteArray sourceBytes = FileBytes(video);
+    struct Case {
+        bool toGif;
+        QString source, target;
+    };
+    const Case cases[] = {
+        {true, video, dir.file("clip.gif")},
+        {false, gifFile(), dir.file("clip.mp4")},
+        {true, oldNamedSource, dir.file("named.gif")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        QStringList users;
+        for (const QString &name : OldUnfinishedNames(QFileInfo(c.target).completeBaseName()))
+            if (dir.file(name) != c.source)
+                users << dir.write(name, "the user's " + name.toUtf8());
+        const QString old = dir.write(QFileInfo(c.target).fileName(), "old");
+        SetPermissionBits(old, 0600);
+        const QString leftover = UnfinishedFileOf(c.target, EndedProcessId());
+        dir.write(QFileInfo(leftover).fileName(), "a killed run's");
+        nextSource = std::make_unique<ScriptedGif>();
+        nextSource->screen = QSize(16, 16);
+        nextSource->frames = {frame({0, 0, 16, 16}, qRgb(255, 0, 0), 10)};
+        FileSyncTrace trace;
+        if (c.toGif)
+            EXPECT_TRUE(VideoToGif(c.source, c.target, 10, 0, 0));
+        else
+            GifToVideo(c.source, c.target);
+        EXPECT_NE(FileBytesOrMissing(c.target), "old");
+        EXPECT_EQ(trace.DurableRename(".qxpartial-", c.target), "");
+        EXPECT_EQ(PermissionBitsOf(c.target), 0600u);
+        for (const QString &user : users)
+            EXPECT_EQ(FileBytesOrMissing(user), "the user's " + QFileInfo(user).fileName().toUtf8());
+        EXPECT_FALSE(QFile::exists(leftover));
+        EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
+        if (c.toGif)
+            EXPECT_EQ(FileBytes(c.source), sourceBytes);
     }
 }
 
@@ -507,7 +556,7 @@ TEST_F(ToolsPageTest, AStopEndsTheConversionWithAShorterGif)
     EXPECT_LT(images, 300);
     EXPECT_EQ(info.count("delay 0.10s"), images);
     EXPECT_EQ(info.count("loop forever"), 1);
-    EXPECT_FALSE(QFile::exists(dir.file("stopped.partial.gif")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 }
 
 TEST_F(ToolsPageTest, GifToVideoReportsTheSavedFileOrTheFailure)

@@ -1,11 +1,15 @@
 #include "MediaTools_support.h"
 
 #include "support/EngineEnvironment.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/MainWindowTest.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
+#include "support/UnfinishedFiles.h"
 #include "support/WaitFor.h"
+#include "support/trace/FileSyncTrace.h"
 
 #include "app/MainWindow.h"
 #include "common/StopFlag.h"
@@ -128,7 +132,7 @@ TEST_F(SoundMergeTest, ThreeSoundsMergeIntoMp3AndWavWithTheSecondsLyricsShifted)
         EXPECT_EQ(form->SoundDurations, (QStringList{"1500", "1000", "800"}));
     }
     // Nothing unfinished is left beside the outputs.
-    EXPECT_TRUE(QDir(dir.path()).entryList({"*partial*"}).isEmpty());
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
 }
 
 TEST_F(SoundMergeTest, TwoVideosMergeIntoMp4WithAndWithoutSound)
@@ -198,23 +202,27 @@ TEST_F(SoundMergeTest, AnEncoderFailureIsReportedAndKeepsTheOldFile)
     form->lb_sound->addItems({a, b});
     const QString path = output("out.mp3");
     writeText(path, "old");
-    // A folder where the merge writes its file: the output cannot be written.
-    ASSERT_TRUE(QDir().mkpath(dir.file("out.partial.mp3")));
-    trigger("mp31");
+    writeText(dir.file("out.lrc"), "old lyrics");
+    {
+        // The disk fills while the merge writes its sound.
+        const FileSizeLimit full(4096);
+        trigger("mp31");
+    }
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("不能转换音频文件,错误: ")) << TestDialogs().messages[0].toStdString();
-    EXPECT_GT(TestDialogs().messages[0].size(), QString("不能转换音频文件,错误: ").size());
+    EXPECT_TRUE(TestDialogs().messages[0].contains("File too large")) << TestDialogs().messages[0].toStdString();
     // The message names the file the user chose, not the one the merge wrote first.
-    EXPECT_FALSE(TestDialogs().messages[0].contains("partial")) << TestDialogs().messages[0].toStdString();
+    EXPECT_FALSE(TestDialogs().messages[0].contains(".qxpartial-")) << TestDialogs().messages[0].toStdString();
     EXPECT_EQ(readText(path), "old");
-    EXPECT_FALSE(QFile::exists(dir.file("out.lrc")));
-    EXPECT_FALSE(QFile::exists(dir.file("out.partial.lrc")));
+    EXPECT_EQ(readText(dir.file("out.lrc")), "old lyrics");
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
     EXPECT_NE(form->Panel1->text(), "合成完毕" + path);
 }
 
-TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheInputKept)
+TEST_F(SoundMergeTest, AnOutputThatIsAnInputIsRefusedAndTheInputKept)
 {
     const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
+    // Named as the merge's unfinished file once was: an input like any other.
     const QString b = MakeSound(dir.file("out.partial.wav"), 0.5, 660);
     const QString c = MakeSound(dir.file("c.mp3"), 0.5, 550);
     writeText(dir.file("c.lrc"), "[00:00.20]c's own line\r\n");
@@ -224,12 +232,12 @@ TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheIn
         before << fileHash(input);
     const struct {
         QString target;
-        QString refused; // the file the message names
+        QString refused; // the file the message names; none: merged
     } cases[] = {
         {a, a},
-        {dir.file("out.wav"), dir.file("out.wav")},
         // The merged lyrics would go over c's own.
         {dir.file("c.wav"), dir.file("c.lrc")},
+        {dir.file("out.wav"), QString()},
     };
     for (const auto &c : cases) {
         TestDialogs().messages.clear();
@@ -238,12 +246,93 @@ TEST_F(SoundMergeTest, AnOutputOrItsUnfinishedFileThatIsAnInputIsRefusedAndTheIn
         TestDialogs().saveAnswers.push_back(c.target);
         trigger("mp31");
         ASSERT_EQ(TestDialogs().messages.size(), 1) << c.target.toStdString();
-        EXPECT_EQ(TestDialogs().messages[0], "输出文件不能是输入文件!\r\n" + c.refused);
+        EXPECT_EQ(TestDialogs().messages[0], c.refused.isEmpty() ? QStringLiteral("合成完毕!")
+                                                                 : "输出文件不能是输入文件!\r\n" + c.refused);
         for (int i = 0; i < inputs.size(); ++i)
             EXPECT_EQ(fileHash(inputs[i]), before[i]) << inputs[i].toStdString();
         EXPECT_FALSE(QFile::exists(dir.file("c.wav")));
-        EXPECT_FALSE(QFile::exists(dir.file("c.partial.lrc")));
+        EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
     }
+    EXPECT_TRUE(ProbeMediaFile(dir.file("out.wav")).ok);
+}
+
+TEST_F(SoundMergeTest, MergesReplaceTheirOutputsDurablyAndLeaveEveryOtherFileAlone)
+{
+    const QString a = MakeSound(dir.file("a.wav"), 0.5, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 0.5, 660);
+    writeText(dir.file("b.lrc"), "[00:00.20]line\r\n");
+    const QString v1 = MakeVideo(dir.file("v1.mp4"), 0.5, 64, 48, 10, true);
+    const QString v2 = MakeVideo(dir.file("v2.mp4"), 0.5, 64, 48, 10, true);
+    struct Case {
+        const char *command;
+        QStringList list;
+        QString target;
+        QStringList replaced; // the target, and its lyrics for a sound merge
+    };
+    const Case cases[] = {
+        {"mp31", {a, b}, dir.file("mix.mp3"), {dir.file("mix.mp3"), dir.file("mix.lrc")}},
+        {"N7", {v1, v2}, dir.file("film.mp4"), {dir.file("film.mp4")}},
+        {"N8", {v1, v2}, dir.file("mute.mp4"), {dir.file("mute.mp4")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        TestDialogs().reset();
+        form->lb_sound->clear();
+        form->lb_sound->addItems(c.list);
+        QStringList users;
+        for (const QString &name : OldUnfinishedNames(QFileInfo(c.target).completeBaseName()))
+            users << dir.write(name, "the user's " + name.toUtf8());
+        QStringList leftovers;
+        for (const QString &path : c.replaced) {
+            writeText(path, "old");
+            SetPermissionBits(path, 0600);
+            leftovers << UnfinishedFileOf(path, EndedProcessId());
+            writeText(leftovers.back(), "a killed run's");
+        }
+        TestDialogs().saveAnswers.push_back(c.target);
+        FileSyncTrace trace;
+        trigger(c.command);
+        EXPECT_EQ(TestDialogs().messages, QStringList{"合成完毕!"});
+        for (const QString &path : c.replaced) {
+            EXPECT_NE(readText(path), "old") << path.toStdString();
+            EXPECT_EQ(PermissionBitsOf(path), 0600u) << path.toStdString();
+            EXPECT_EQ(trace.DurableRename(".qxpartial-", path), "");
+        }
+        for (const QString &user : users)
+            EXPECT_EQ(FileBytesOrMissing(user), "the user's " + QFileInfo(user).fileName().toUtf8());
+        for (const QString &leftover : leftovers)
+            EXPECT_FALSE(QFile::exists(leftover)) << leftover.toStdString();
+        EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
+    }
+}
+
+TEST_F(SoundMergeTest, AWindowClosedDuringAMergeWithLyricsKeepsTheUsersSoundAndLyrics)
+{
+    // Long enough that the merge runs on past its first progress report.
+    const QString a = MakeSound(dir.file("a.wav"), 60.0, 440);
+    const QString b = MakeSound(dir.file("b.wav"), 60.0, 660);
+    writeText(dir.file("b.lrc"), "[00:00.20]line\r\n");
+    form->lb_sound->addItems({a, b});
+    const QString path = output("mix.mp3");
+    writeText(path, "the user's sound");
+    writeText(dir.file("mix.lrc"), "the user's lyrics");
+    // The close comes while the merge runs.
+    bool closedWhileMerging = false;
+    const auto designed = form->SavedOnProgress;
+    form->SavedOnProgress = [&](TFFEncoder *sender, PProgressInfo info) {
+        designed(sender, info);
+        if (!closedWhileMerging && !sender->Finished()) {
+            closedWhileMerging = true;
+            form->close();
+        }
+    };
+    trigger("mp31", false);
+    ASSERT_TRUE(closedWhileMerging);
+    EXPECT_TRUE(WaitFor([&] { return !form->isVisible(); }, 10000));
+    EXPECT_EQ(readText(path), "the user's sound");
+    EXPECT_EQ(readText(dir.file("mix.lrc")), "the user's lyrics");
+    EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
+    EXPECT_FALSE(TestDialogs().messages.contains("合成完毕!"));
 }
 
 TEST_F(SoundMergeTest, AMergeWhileASlideshowEncodesIsRefusedBeforeAnythingIsWritten)

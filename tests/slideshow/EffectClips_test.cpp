@@ -11,6 +11,7 @@
 #include "support/FileBytes.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
+#include "support/UnfinishedFiles.h"
 #include "support/WaitFor.h"
 
 #include <gif_lib.h>
@@ -539,10 +540,17 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     form->BitmapListBox->setCurrentRow(1);
     const QString path = dir.file("menu/clip.gif");
     QDir().mkpath(dir.file("menu"));
+    // The clip replaces an older one and keeps its permissions; a file of
+    // the user's named as the unfinished clip once was stays.
+    dir.write("menu/clip.gif", "an older clip");
+    SetPermissionBits(path, 0600);
+    const QString user = dir.write("menu/clip.partial.gif", "the user's own");
     TestDialogs().saveAnswers = {path};
     SetRandSeed(3);
     form->N10Click();
     EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!\r\n" + path});
+    EXPECT_EQ(PermissionBitsOf(path), 0600u);
+    EXPECT_EQ(FileBytesOrMissing(user), "the user's own");
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
     EXPECT_TRUE(form->Panel1->text().isEmpty());
 
@@ -580,6 +588,7 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     form->N10Click();
     EXPECT_EQ(TestDialogs().messages, QStringList{"操作中断!"});
     EXPECT_FALSE(QFile::exists(dir.file("menu/stopped.gif")));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.file("menu")).isEmpty());
     EXPECT_TRUE(form->BitmapListBox->isEnabled());
     StopRequested = false;
 

@@ -1,10 +1,14 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
+#include "support/FileBytes.h"
+#include "support/FileSizeLimit.h"
 #include "support/QStringPrinter.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
+#include "support/UnfinishedFiles.h"
 #include "support/WaitFor.h"
+#include "support/trace/FileSyncTrace.h"
 
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
@@ -258,14 +262,18 @@ TEST_F(SlideshowTest, AFailedMergeLeavesNoCacheFileAndSaysWhy)
     const QString a = MakeSound(dir.file("a.wav"), 1.0, 440);
     const QString b = MakeSound(dir.file("b.wav"), 1.0, 660);
     form->lb_sound->addItems({a, b});
-    // A folder where the merge writes its file: the merge cannot be written.
     const QString cache = SoundCacheName(form->WorkFolder, {a, b});
-    ASSERT_TRUE(QDir().mkpath(cache.left(cache.size() - 4) + ".partial.mp3"));
-    convert();
+    {
+        // The disk fills while the merge writes its file.
+        const FileSizeLimit full(8192);
+        convert();
+    }
     ASSERT_EQ(TestDialogs().messages.size(), 1);
     EXPECT_TRUE(TestDialogs().messages[0].startsWith("不能转换音频文件,错误: ")) << TestDialogs().messages[0].toStdString();
     EXPECT_GT(TestDialogs().messages[0].size(), QString("不能转换音频文件,错误: ").size());
+    EXPECT_FALSE(TestDialogs().messages[0].contains(".qxpartial-")) << TestDialogs().messages[0].toStdString();
     EXPECT_FALSE(QFile::exists(cache));
+    EXPECT_TRUE(UnfinishedFilesIn(form->WorkFolder + "mp3/").isEmpty());
     EXPECT_TRUE(TestDialogs().fileRequests.empty());
 }
 
@@ -440,8 +448,33 @@ TEST_F(SlideshowTest, AFailedOrStoppedRunKeepsTheVideoAlreadyThere)
         if (c.replaced) {
             EXPECT_EQ(DecodeFrames(path, W, H).size(), 19u * 6); // 19 slots of 400 ms at 15 frames a second
         }
-        EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files), QStringList{"kept.mp4"}); // nothing unfinished
+        EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.mp4"}); // nothing unfinished
     }
+}
+
+TEST_F(SlideshowTest, AFinishedVideoReplacesTheOldOneDurablyAndLeavesEveryOtherFileAlone)
+{
+    QDir().mkpath(dir.file("out"));
+    const QString path = dir.write("out/holiday.mp4", "last week's video");
+    SetPermissionBits(path, 0600);
+    QStringList users;
+    for (const QString &name : OldUnfinishedNames("holiday"))
+        users << dir.write("out/" + name, "the user's " + name.toUtf8());
+    // What a killed run left behind.
+    const QString leftover = UnfinishedFileOf(path, EndedProcessId());
+    QFile(leftover).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::exists(leftover));
+    output("holiday.mp4");
+    FileSyncTrace trace;
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    EXPECT_EQ(DecodeFrames(path, W, H).size(), 4u * 6); // 4 slots of 400 ms at 15 frames a second
+    EXPECT_EQ(trace.DurableRename(".qxpartial-", path), "");
+    EXPECT_EQ(PermissionBitsOf(path), 0600u);
+    for (const QString &user : users)
+        EXPECT_EQ(FileBytesOrMissing(user), "the user's " + QFileInfo(user).fileName().toUtf8());
+    EXPECT_FALSE(QFile::exists(leftover));
+    EXPECT_TRUE(UnfinishedFilesIn(dir.file("out")).isEmpty());
 }
 
 TEST_F(SlideshowTest, AnUnreadablePictureIsRefusedBeforeEncodingStarts)
