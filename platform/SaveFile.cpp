@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
@@ -17,6 +18,27 @@ namespace {
 {
     throw QxError(QStringLiteral("文件保存失败!\r\n") + path + "\r\n" + reason);
 }
+
+bool failed(QString *reason)
+{
+    if (reason)
+        *reason = QString::fromLocal8Bit(std::strerror(errno));
+    return false;
+}
+
+// Flushes the folder's entries (a rename) to disk. Done once the new file is
+// in place, so it can only be tried: a folder that cannot be flushed leaves
+// the rename as durable as the file system makes it.
+void flushFolder(const QString &folder)
+{
+    const int fd = ::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 } // namespace
 
 void WriteFileAtomically(const QString &path, const std::function<void(const TFileSink &)> &produce,
@@ -43,8 +65,10 @@ void WriteFileAtomically(const QString &path, const std::function<void(const TFi
             (times->modified.isValid() && !file.setFileTime(times->modified, QFileDevice::FileModificationTime)))
             fail(path, file.errorString());
     }
+    // The file is flushed before it is renamed into place; its folder after.
     if (!file.commit())
         fail(path, file.errorString());
+    flushFolder(QFileInfo(path).absolutePath());
 }
 
 void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFileTimes *times)
@@ -52,30 +76,6 @@ void WriteFileAtomically(const QString &path, const QByteArray &bytes, const TFi
     WriteFileAtomically(
         path, [&](const TFileSink &sink) { sink(bytes.constData(), bytes.size()); }, times);
 }
-
-namespace {
-
-bool failed(QString *reason)
-{
-    if (reason)
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-    return false;
-}
-
-// Flushes the folder's entries (a rename) to disk. Done once the new file is
-// in place, so it can only be tried: a folder that cannot be flushed leaves
-// the rename as durable as the file system makes it.
-void flushFolder(const QString &folder)
-{
-    const int fd = ::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-} // namespace
 
 bool CreateNewFile(const QString &path, unsigned mode, QString *reason)
 {

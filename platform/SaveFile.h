@@ -8,7 +8,8 @@
 
 // Writes files the program owns through a temporary file beside the target
 // and a rename, so a crash or a full disk never leaves a truncated file in
-// place of a good one. Every write goes straight to the file and is checked;
+// place of a good one. The file is flushed to disk before the rename and the
+// folder after it, so a power loss does not undo a save either. Every write goes straight to the file and is checked;
 // nothing waits in a buffer for a final flush that could fail unnoticed.
 // A failure raises QxError "文件保存失败!\r\n" + path + "\r\n" + reason, and
 // the old file (if any) is then intact.

@@ -1,5 +1,7 @@
 #include "support/FileBytes.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
+#include "support/trace/FileSyncTrace.h"
 
 #include "platform/SaveFile.h"
 
@@ -34,6 +36,16 @@ TEST(ReplaceFileWith, AFolderInTheTargetsPlaceKeepsBoth)
     EXPECT_FALSE(ReplaceFileWith(dir.file("out.gif"), finished));
     EXPECT_EQ(FileBytesOrMissing(finished), "new");
     EXPECT_TRUE(QFileInfo(dir.file("out.gif/inside")).isDir());
+}
+
+TEST(WriteFileAtomically, FlushesTheFileBeforeItsRenameAndTheFolderAfter)
+{
+    TempDir dir;
+    const QString target = dir.write("settings.ini", "old");
+    FileSyncTrace trace;
+    WriteFileAtomically(target, QByteArray("new"));
+    EXPECT_EQ(FileBytesOrMissing(target), "new");
+    EXPECT_EQ(trace.DurableRename("settings.ini.", target), "");
 }
 
 } // namespace

@@ -5,16 +5,26 @@
 
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
+// One call: what it did, and the file it did it to, by device and inode (a
+// file written without a name, then linked, has none to compare).
+struct Call {
+    QString text;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
 std::mutex lock;
 std::atomic<bool> tracing{false};
-QStringList calls;
+std::vector<Call> calls;
 
 QString pathOf(int fd)
 {
@@ -23,15 +33,20 @@ QString pathOf(int fd)
     return size > 0 ? QFile::decodeName(QByteArray(path, int(size))) : QStringLiteral("<fd %1>").arg(fd);
 }
 
-void record(const QString &call)
+void record(const QString &text, const struct stat &st)
 {
-    if (!tracing)
-        return;
     std::lock_guard guard(lock);
-    calls << call;
+    calls.push_back({text, st.st_dev, st.st_ino});
 }
 
-QString folderPath(int dirfd, const char *name)
+void recordFlush(int fd)
+{
+    struct stat st {};
+    if (tracing && ::fstat(fd, &st) == 0)
+        record("fsync " + pathOf(fd), st);
+}
+
+QString absolute(int dirfd, const char *name)
 {
     const QString file = QFile::decodeName(name);
     if (file.startsWith('/') || dirfd == AT_FDCWD)
@@ -39,10 +54,22 @@ QString folderPath(int dirfd, const char *name)
     return pathOf(dirfd) + '/' + file;
 }
 
+void recordRename(int fromDir, const char *from, int toDir, const char *to)
+{
+    struct stat st {};
+    if (tracing && ::fstatat(fromDir, from, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        record("rename " + absolute(fromDir, from) + " -> " + absolute(toDir, to), st);
+}
+
 template <typename F>
 F real(const char *name)
 {
     return reinterpret_cast<F>(::dlsym(RTLD_NEXT, name));
+}
+
+bool sameFile(const Call &call, const struct stat &st)
+{
+    return call.device == st.st_dev && call.inode == st.st_ino;
 }
 
 } // namespace
@@ -52,36 +79,35 @@ extern "C" {
 int fsync(int fd)
 {
     static const auto next = real<int (*)(int)>("fsync");
-    record("fsync " + pathOf(fd));
+    recordFlush(fd);
     return next(fd);
 }
 
 int fdatasync(int fd)
 {
     static const auto next = real<int (*)(int)>("fdatasync");
-    record("fsync " + pathOf(fd));
+    recordFlush(fd);
     return next(fd);
 }
 
 int rename(const char *from, const char *to) noexcept
 {
     static const auto next = real<int (*)(const char *, const char *)>("rename");
-    record("rename " + QFileInfo(QFile::decodeName(from)).absoluteFilePath() + " -> " +
-           QFileInfo(QFile::decodeName(to)).absoluteFilePath());
+    recordRename(AT_FDCWD, from, AT_FDCWD, to);
     return next(from, to);
 }
 
 int renameat(int fromDir, const char *from, int toDir, const char *to) noexcept
 {
     static const auto next = real<int (*)(int, const char *, int, const char *)>("renameat");
-    record("rename " + folderPath(fromDir, from) + " -> " + folderPath(toDir, to));
+    recordRename(fromDir, from, toDir, to);
     return next(fromDir, from, toDir, to);
 }
 
 int renameat2(int fromDir, const char *from, int toDir, const char *to, unsigned flags) noexcept
 {
     static const auto next = real<int (*)(int, const char *, int, const char *, unsigned)>("renameat2");
-    record("rename " + folderPath(fromDir, from) + " -> " + folderPath(toDir, to));
+    recordRename(fromDir, from, toDir, to);
     return next(fromDir, from, toDir, to, flags);
 }
 
@@ -102,30 +128,46 @@ FileSyncTrace::~FileSyncTrace()
 QStringList FileSyncTrace::Calls() const
 {
     std::lock_guard guard(lock);
-    return calls;
+    QStringList texts;
+    for (const Call &call : calls)
+        texts << call.text;
+    return texts;
 }
 
-QString FileSyncTrace::DurableRename(const QString &fileMark, const QString &target) const
+std::string FileSyncTrace::DurableRename(const QString &fileMark, const QString &target) const
 {
-    const QStringList seen = Calls();
-    const QFileInfo targetInfo(target);
-    const QString folder = targetInfo.absolutePath();
-    const QString to = " -> " + targetInfo.absoluteFilePath();
-    qsizetype renamed = -1;
-    QString from;
-    for (qsizetype i = 0; i < seen.size(); ++i) {
-        if (seen[i].startsWith("rename ") && seen[i].endsWith(to)) {
-            renamed = i;
-            from = seen[i].mid(7, seen[i].size() - 7 - to.size());
-        }
+    std::vector<Call> seen;
+    {
+        std::lock_guard guard(lock);
+        seen = calls;
     }
-    if (renamed < 0)
-        return "no rename to " + target + " in:\n" + seen.join('\n');
-    if (QFileInfo(from).absolutePath() != folder || !QFileInfo(from).fileName().contains(fileMark))
-        return "renamed from " + from;
-    if (!seen.mid(0, renamed).contains("fsync " + from))
-        return from + " not flushed before its rename, in:\n" + seen.join('\n');
-    if (!seen.mid(renamed + 1).contains("fsync " + folder))
-        return folder + " not flushed after the rename, in:\n" + seen.join('\n');
+    const auto all = [&] { return "\n in:\n" + Calls().join('\n').toStdString(); };
+    const QFileInfo targetInfo(target);
+    const QString to = " -> " + targetInfo.absoluteFilePath();
+    size_t renamed = seen.size();
+    for (size_t i = 0; i < seen.size(); ++i)
+        if (seen[i].text.startsWith("rename ") && seen[i].text.endsWith(to))
+            renamed = i;
+    if (renamed == seen.size())
+        return "no rename to " + target.toStdString() + all();
+    const QString from = seen[renamed].text.mid(7, seen[renamed].text.size() - 7 - to.size());
+    if (QFileInfo(from).absolutePath() != targetInfo.absolutePath() || !QFileInfo(from).fileName().contains(fileMark))
+        return "renamed from " + from.toStdString() + all();
+    struct stat file {};
+    file.st_dev = seen[renamed].device;
+    file.st_ino = seen[renamed].inode;
+    bool flushed = false;
+    for (size_t i = 0; i < renamed; ++i)
+        flushed = flushed || (seen[i].text.startsWith("fsync ") && sameFile(seen[i], file));
+    if (!flushed)
+        return from.toStdString() + " not flushed before its rename" + all();
+    struct stat folder {};
+    if (::stat(QFile::encodeName(targetInfo.absolutePath()).constData(), &folder) != 0)
+        return "no folder " + targetInfo.absolutePath().toStdString();
+    bool folderFlushed = false;
+    for (size_t i = renamed + 1; i < seen.size(); ++i)
+        folderFlushed = folderFlushed || (seen[i].text.startsWith("fsync ") && sameFile(seen[i], folder));
+    if (!folderFlushed)
+        return targetInfo.absolutePath().toStdString() + " not flushed after the rename" + all();
     return {};
 }

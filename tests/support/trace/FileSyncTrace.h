@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // Records, in order, the calls that flush files to disk and rename them, as
 // the C library sees them: a test program that uses this defines fsync,
 // fdatasync and the rename calls itself, so every such call of the program's
@@ -23,5 +25,5 @@ public:
     // that a power loss cannot undo. `file` is matched by its folder and
     // whether its name holds `fileMark` (the unfinished file's name is made
     // at run time); empty when it holds, else what is missing.
-    QString DurableRename(const QString &fileMark, const QString &target) const;
+    std::string DurableRename(const QString &fileMark, const QString &target) const;
 };
