@@ -10,6 +10,18 @@
 
 namespace {
 
+// A picture that reads a clip as a slideshow shows it: cut to its logical
+// screen, as every road that shows a GIF reads one, so a small file under a
+// clip's name declaring frames far larger than its screen costs what the
+// screen holds. The clips the program writes fill their screen exactly.
+std::unique_ptr<TGIFPicture> NewClipPicture(bool dropPixels = false)
+{
+    auto gif = std::make_unique<TGIFPicture>();
+    gif->CutFramesToScreen = true;
+    gif->DropPixelsOnLoad = dropPixels;
+    return gif;
+}
+
 // The frames up to the last one with an image: the reader counts the blocks
 // after it (the clip's closing comment) as a frame of their own.
 int framesWithImages(const TGIFFrameList &frames)
@@ -87,7 +99,7 @@ std::optional<TGifBlockLayout> PlainGifLayout(const QByteArray &bytes)
 }
 
 TEffectClipFrames::TEffectClipFrames(const QString &path, int held)
-    : path_(path), held_(held), gif_(std::make_unique<TGIFPicture>())
+    : path_(path), held_(held), gif_(NewClipPicture())
 {
     QFile file(path);
     if (held > 0 && IsRegularFile(path) && file.open(QIODevice::ReadOnly)) {
@@ -134,7 +146,7 @@ bool TEffectClipFrames::loadShownFrames()
 
 void TEffectClipFrames::loadWhole()
 {
-    gif_ = std::make_unique<TGIFPicture>();
+    gif_ = NewClipPicture();
     if (bytes_.isEmpty())
         gif_->LoadFromFile(path_);
     else
@@ -178,17 +190,19 @@ int countDistinctFramesDecoded(const QByteArray &bytes)
         kept.push_back(&frame);
         distinct += bytes.mid(frame.begin, length);
     }
-    if (pixels > MaxGifPicturePixels) // the reader refuses it whole
+    // Frames are cut to the screen as they are read, so within the budget as
+    // declared the whole read cannot be refused for its size either; beyond
+    // it, reading whole tells.
+    if (pixels > MaxGifPicturePixels)
         return -1;
     distinct += char(0x3B);
-    TGIFPicture gif;
-    gif.DropPixelsOnLoad = true;
+    const std::unique_ptr<TGIFPicture> gif = NewClipPicture(true);
     try {
-        gif.LoadFromBytes(distinct);
+        gif->LoadFromBytes(distinct);
     } catch (const std::exception &) {
         return -1;
     }
-    return framesWithImages(gif.FrameList()) == int(kept.size()) ? int(layout->frames.size()) : -1;
+    return framesWithImages(gif->FrameList()) == int(kept.size()) ? int(layout->frames.size()) : -1;
 }
 
 } // namespace
@@ -202,10 +216,9 @@ int DecodedClipFrameCount(const QString &path)
     const int distinct = countDistinctFramesDecoded(bytes);
     if (distinct >= 0)
         return distinct;
-    TGIFPicture gif;
-    gif.DropPixelsOnLoad = true;
-    gif.LoadFromFile(path);
-    return framesWithImages(gif.FrameList());
+    const std::unique_ptr<TGIFPicture> gif = NewClipPicture(true);
+    gif->LoadFromFile(path);
+    return framesWithImages(gif->FrameList());
 }
 
 TEffectClipFrames::~TEffectClipFrames() = default;

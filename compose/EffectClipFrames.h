@@ -33,7 +33,9 @@ std::optional<TGifBlockLayout> PlainGifLayout(const QByteArray &bytes);
 
 // An effect clip read back for a slideshow: its frames with pixels (the
 // reader's model counts the block after the last image as a frame of its own)
-// and which of them hold the whole picture.
+// and which of them hold the whole picture. Frames are read cut to the clip's
+// logical screen, as everywhere a GIF is shown: what is decoded follows what
+// can be seen, whatever a file under a clip's name declares.
 class TEffectClipFrames {
 public:
     // Reads the clip whose last `held` frames hold the whole picture; raises
@@ -77,7 +79,7 @@ private:
 };
 
 // The frame count TEffectClipFrames would give the clip at `path`, each frame
-// decoded and let go in turn (a frame written byte for byte like an earlier
+// decoded (cut to the screen) and let go in turn (a frame written byte for byte like an earlier
 // one, once): whether a kept clip decodes whole and how long it is, without
 // holding its pixels. Raises what reading it whole raises.
 int DecodedClipFrameCount(const QString &path);

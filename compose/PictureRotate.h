@@ -11,8 +11,9 @@
 // A JPEG keeps its EXIF data; with `rotateThumbnail` an embedded EXIF
 // thumbnail is rebuilt from the rotated picture (160 pixels wide) and the
 // orientation tag set to 1. A GIF is written by the program's GIF codec; one
-// turned by quarter turns keeps its colours and transparency exactly. Files
-// holding several images (an animated GIF) are refused.
+// turned by quarter turns is the picture shown on its logical screen, turned
+// with its colours and transparency exact (RotateGifBytes). Files holding
+// several images (an animated GIF) are refused.
 void RotatePictureFile(const QString &source, bool rotateThumbnail, const QString &target, double angle,
                        const QColor &background = Qt::white);
 

@@ -552,8 +552,9 @@ public:
     // inside it can ever be shown, and a small file can declare frames far
     // larger than its screen. A frame keeps at least its top-left pixel, so
     // one lying wholly off the screen stays a frame that shows nothing. A
-    // side of the screen that is 0 cuts nothing. Pictures read to be shown
-    // set it; one read to be changed and saved keeps its frames whole.
+    // side of the screen that is 0 cuts nothing. Pictures read to be shown,
+    // or to be saved as they are shown, set it; one read to be saved as the
+    // file holds it keeps its frames whole.
     bool CutFramesToScreen = false;
     // Each frame lets its pixels go as soon as it is read: a picture read
     // only to learn whether it decodes whole and what frames it holds keeps

@@ -7,6 +7,9 @@
 #include "platform/ExifMetadata.h"
 #include "support/ErrorOf.h"
 #include "support/FileBytes.h"
+#include "support/GiantGif.h"
+#include "support/PeakMemory.h"
+#include "support/QStringPrinter.h"
 #include "support/TempDir.h"
 #include "support/ToolRun.h"
 
@@ -17,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -210,8 +214,8 @@ TEST(RotatePictureFile, FailedSavesLeaveTheSourceAlone)
 }
 
 // A GIF written by the program's codec: a frame of 16 colours at `frame` on
-// `screen`, index 3 transparent, every pixel's index set by its place;
-// `frames` copies of it.
+// `screen` (placed by its descriptor, so it may reach past the screen), index
+// 3 transparent, every pixel's index set by its place; `frames` copies of it.
 QByteArray IndexedGif(QSize screen, QRect frame, bool interlaced = false, int frames = 1)
 {
     QImage indexed(frame.size(), QImage::Format_Indexed8);
@@ -225,7 +229,8 @@ QByteArray IndexedGif(QSize screen, QRect frame, bool interlaced = false, int fr
     TGIFPicture gif;
     for (int i = 0; i < frames; ++i) {
         TGIFSubImage *sub = gif.FrameList().FrameAt(gif.AppendFrame(indexed));
-        sub->PlaceFrame(frame.x(), frame.y(), frame.width(), frame.height());
+        sub->Descriptor.Left = uint16_t(frame.x());
+        sub->Descriptor.Top = uint16_t(frame.y());
         if (interlaced)
             sub->Descriptor.PackedFields |= 0x40;
         auto *control = new TGIFGraphicControlExtension(sub);
@@ -244,6 +249,19 @@ QImage ReadGif(const QByteArray &bytes)
     return QImage::fromData(bytes, "GIF").convertToFormat(QImage::Format_ARGB32);
 }
 
+struct Turn {
+    double angle;
+    bool sidesSwap;
+    std::function<QPoint(int, int, QSize)> from; // source pixel of result pixel (x, y), source size
+};
+const Turn turns[] = {
+    {90, true, [](int x, int y, QSize s) { return QPoint(y, s.height() - 1 - x); }},
+    {-90, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
+    {180, false, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - x, s.height() - 1 - y); }},
+    {270, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
+    {0, false, [](int x, int y, QSize) { return QPoint(x, y); }},
+};
+
 TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTransparencyExact)
 {
     struct Fixture {
@@ -257,23 +275,11 @@ TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTranspare
         {"a frame inside the screen", {9, 6}, {2, 1, 5, 3}, false},
         {"an interlaced frame", {6, 11}, {0, 0, 6, 11}, true},
     };
-    struct Turn {
-        double angle;
-        bool sidesSwap;
-        std::function<QPoint(int, int, QSize)> from; // source pixel of result pixel (x, y), source size
-    };
-    const Turn turns[] = {
-        {90, true, [](int x, int y, QSize s) { return QPoint(y, s.height() - 1 - x); }},
-        {-90, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
-        {180, false, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - x, s.height() - 1 - y); }},
-        {270, true, [](int x, int y, QSize s) { return QPoint(s.width() - 1 - y, x); }},
-        {0, false, [](int x, int y, QSize) { return QPoint(x, y); }},
-    };
     TempDir dir;
     for (const Fixture &f : fixtures)
         for (const Turn &t : turns) {
             SCOPED_TRACE(std::string(f.what) + " by " + std::to_string(t.angle));
-            const QByteArray bytes = IndexedGif(f.screen, f.frame, f.interlaced);
+            const QByteArray bytes = IndexedGif(f.screen, f.frame);
             const QImage before = ReadGif(bytes);
             ASSERT_EQ(before.size(), f.screen);
             const QString path = dir.write(QStringLiteral("still.gif"), bytes);
@@ -290,6 +296,144 @@ TEST(RotatePictureFile, AOneFrameGifTurnsByQuarterTurnsWithItsPixelsAndTranspare
                 }
             EXPECT_GT(transparent, 0);
         }
+}
+
+// What a GIF shows on its logical screen, read whole (not cut to the screen).
+struct ScreenIndices {
+    QSize screen;
+    QRect frame;          // the frame as the file holds it
+    std::vector<int> at;  // the index shown at each place, rows from the top; -1: none
+    int index(QPoint p) const { return at[size_t(p.y()) * size_t(screen.width()) + size_t(p.x())]; }
+};
+
+ScreenIndices ShownIndices(const QByteArray &bytes)
+{
+    TGIFPicture gif;
+    gif.LoadFromBytes(bytes);
+    ScreenIndices shown;
+    shown.screen = QSize(gif.Width(), gif.Height());
+    shown.at.assign(size_t(gif.Width()) * size_t(gif.Height()), -1);
+    EXPECT_EQ(gif.FrameList().FrameTotal(), 1);
+    TGIFSubImage *frame = gif.FrameList().FrameAt(0);
+    shown.frame = frame->FrameArea();
+    const QRect seen = shown.frame & QRect(QPoint(0, 0), shown.screen);
+    for (int y = seen.top(); y <= seen.bottom(); ++y) {
+        const uint8_t *row = frame->PixelRow(y - shown.frame.top());
+        for (int x = seen.left(); x <= seen.right(); ++x)
+            shown.at[size_t(y) * size_t(shown.screen.width()) + size_t(x)] = row[x - shown.frame.left()];
+    }
+    return shown;
+}
+
+TEST(RotatePictureFile, AGifTurnsThePictureShownOnItsScreen)
+{
+    const struct {
+        const char *what;
+        QSize screen;
+        QRect frame;
+    } fixtures[] = {
+        {"a frame inside the screen", {9, 6}, {2, 1, 5, 3}},
+        {"a frame past the right and bottom of a 4 x 4 screen", {4, 4}, {0, 0, 40, 30}},
+        {"a frame past the right of a 300 x 10 screen", {300, 10}, {0, 0, 350, 10}},
+        {"a frame partly off the bottom right", {40, 30}, {30, 20, 25, 15}},
+        {"a frame wholly right of the screen", {40, 30}, {50, 0, 10, 10}},
+        {"a frame wholly below the screen", {40, 30}, {0, 31, 10, 10}},
+        {"a screen of the largest width, the frame past it", {65535, 10}, {5, 0, 65535, 10}},
+        {"a screen of the largest height, the frame past it", {10, 65535}, {0, 9, 10, 65535}},
+    };
+    TempDir dir;
+    for (const auto &f : fixtures) {
+        SCOPED_TRACE(f.what);
+        const QByteArray bytes = IndexedGif(f.screen, f.frame);
+        const ScreenIndices before = ShownIndices(bytes);
+        ASSERT_EQ(before.screen, f.screen);
+        const bool shows = std::count(before.at.begin(), before.at.end(), -1) < qsizetype(before.at.size());
+        TGIFPicture source;
+        source.LoadFromBytes(bytes);
+        const QList<QRgb> colours = source.FrameList().FrameAt(0)->FramePalette();
+        ASSERT_EQ(colours.size(), 16);
+        const QString path = dir.file(QStringLiteral("still.gif"));
+        for (const Turn &t : turns) {
+            SCOPED_TRACE(t.angle);
+            dir.write(QStringLiteral("still.gif"), bytes);
+            EXPECT_EQ(ErrorOf([&] { RotatePictureFile(path, true, QString(), t.angle, Qt::white); }),
+                      QStringLiteral("(no error)"));
+            const ScreenIndices after = ShownIndices(FileBytes(path));
+            ASSERT_EQ(after.screen, t.sidesSwap ? f.screen.transposed() : f.screen);
+            // The file holds the part shown, on the screen; nothing shown stays off it.
+            const QRect screen(QPoint(0, 0), after.screen);
+            if (shows)
+                EXPECT_TRUE(screen.contains(after.frame)) << after.frame.x() << "," << after.frame.y();
+            else
+                EXPECT_FALSE(screen.intersects(after.frame)) << after.frame.x() << "," << after.frame.y();
+            for (int y = 0; y < after.screen.height(); ++y)
+                for (int x = 0; x < after.screen.width(); ++x)
+                    if (after.index({x, y}) != before.index(t.from(x, y, before.screen)))
+                        FAIL() << x << "," << y << ": " << after.index({x, y});
+
+            // Its colours, transparent index and delay stay.
+            TGIFPicture turned;
+            turned.LoadFromBytes(FileBytes(path));
+            EXPECT_EQ(turned.FrameList().FrameAt(0)->FramePalette(), colours);
+            const TGIFGraphicControlExtension *control = turned.FrameList().FrameAt(0)->ControlExtension;
+            ASSERT_NE(control, nullptr);
+            EXPECT_TRUE(control->HasKeyColor());
+            EXPECT_EQ(control->KeyIndex(), 3);
+            EXPECT_EQ(control->FrameDelay(), 10);
+        }
+        // Four quarter turns give the picture back.
+        dir.write(QStringLiteral("still.gif"), bytes);
+        for (int n = 0; n < 4; ++n)
+            RotatePictureFile(path, true, QString(), 90, Qt::white);
+        const ScreenIndices back = ShownIndices(FileBytes(path));
+        EXPECT_EQ(back.screen, before.screen);
+        EXPECT_TRUE(back.at == before.at);
+    }
+}
+
+TEST(RotatePictureFile, AGifScreenSideOf0ReachesAsFarAsTheFrameWithinTheFormat)
+{
+    // A width of 0 cuts no column: the frame is shown whole, up to the
+    // largest width a GIF holds.
+    TempDir dir;
+    const QString path = dir.write(QStringLiteral("no width.gif"), IndexedGif({0, 10}, {65000, 2, 1000, 5}));
+    EXPECT_EQ(ErrorOf([&] { RotatePictureFile(path, true, QString(), 90, Qt::white); }), QStringLiteral("(no error)"));
+    TGIFPicture turned;
+    turned.LoadFromBytes(FileBytes(path));
+    EXPECT_EQ(QSize(turned.Width(), turned.Height()), QSize(10, 65535));
+    TGIFSubImage *frame = turned.FrameList().FrameAt(0);
+    ASSERT_EQ(frame->FrameArea(), QRect(3, 65000, 5, 535));
+    // The frame's top row, read from the left, is the turned frame's right column.
+    for (int x = 0; x < 535; ++x)
+        ASSERT_EQ(frame->PixelAt(4, x), (x * 5) % 16) << x;
+}
+
+TEST(RotatePictureFile, AGifFrameFarLargerThanItsScreenTurnsAtTheScreensCost)
+{
+    // 35 bytes declaring a frame of side × side on a 64 × 64 screen, its
+    // first pixel white: turned whole a frame of 32767 takes gigabytes, and
+    // one of 65535 is over the pixel budget when read whole.
+    const struct {
+        int side;
+        double angle;
+        QPoint white;
+    } cases[] = {{32767, 90, {63, 0}}, {65535, 180, {63, 63}}, {65535, -90, {0, 63}}};
+    TempDir dir;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.side) + " by " + std::to_string(c.angle));
+        const QString path = dir.write(QStringLiteral("giant frame.gif"), GiantFrameGifBytes(64, 64, c.side, c.side));
+        const long growthKb = PeakGrowthKb([&] {
+            EXPECT_EQ(ErrorOf([&] { RotatePictureFile(path, true, QString(), c.angle, Qt::white); }),
+                      QStringLiteral("(no error)"));
+        });
+        EXPECT_LT(growthKb, 64 * 1024);
+        const ScreenIndices after = ShownIndices(FileBytes(path));
+        ASSERT_EQ(after.screen, QSize(64, 64));
+        EXPECT_EQ(after.frame, QRect(0, 0, 64, 64));
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(after.index({x, y}), QPoint(x, y) == c.white ? 1 : 0) << x << "," << y;
+    }
 }
 
 TEST(RotatePictureFile, AGifTurnedByAnotherAngleIsWrittenThroughTheCodec)

@@ -1,7 +1,8 @@
 // GIFs whose frames declare themselves far larger than their logical screen:
 // only the screen can be seen, so every road that shows such a GIF (GIF to
-// video, LoadGifFrame, the picture dialog's preview, the picture watermark)
-// decodes no more than the screen holds and its memory stays bounded by it.
+// video, LoadGifFrame, the picture dialog's preview, the picture watermark,
+// the effect clip reader) decodes no more than the screen holds and its
+// memory stays bounded by it.
 
 #include "gif/GifFixtures.h"
 #include "support/EngineEnvironment.h"
@@ -11,6 +12,7 @@
 #include "support/TempDir.h"
 
 #include "app/PicturePreviewPane.h"
+#include "compose/EffectClipFrames.h"
 #include "compose/FrameComposer.h"
 #include "compose/GifFrame.h"
 #include "compose/Pictures.h"
@@ -145,5 +147,23 @@ TEST_F(GifFramesBeyondScreenTest, EveryRoadDecodesOnlyTheScreen)
             EXPECT_EQ(frame.size(), QSize(160, 120));
         });
         EXPECT_LT(watermarkKb, PeakLimitKb);
+
+        // The effect clip reader, the file lying under a clip's name: the
+        // kept-clip check, and a slot's frames with and without held ones.
+        const long clipKb = PeakGrowthKb([&] {
+            EXPECT_EQ(ErrorOf([&] { EXPECT_EQ(DecodedClipFrameCount(gif), count); }), "(no error)");
+            for (const int held : {0, 2}) {
+                TEffectClipFrames clip(gif, held);
+                ASSERT_EQ(clip.FrameCount(), count);
+                clip.WholePictureFrames();
+                for (int i = 0; i < count; ++i) {
+                    QImage bitmap;
+                    EXPECT_EQ(ErrorOf([&] { clip.RenderFrame(i, bitmap); }), "(no error)") << held << " " << i;
+                    EXPECT_LE(bitmap.width(), ScreenWidth) << held << " " << i;
+                    EXPECT_LE(bitmap.height(), ScreenHeight) << held << " " << i;
+                }
+            }
+        });
+        EXPECT_LT(clipKb, PeakLimitKb);
     }
 }

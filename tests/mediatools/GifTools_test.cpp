@@ -166,6 +166,7 @@ TEST_F(GifToolsTest, GifsWithoutPicturesOrWithAHugeScreenAreRefused)
         {QSize(16, 16), {}, "转换后gif中没发现图片!"},
         {QSize(16, 16), {frame({}, 0, 0, false)}, "转换后gif中没发现图片!"},
         {QSize(16385, 8), {frame({0, 0, 8, 8}, qRgb(1, 2, 3), 10)}, "gif图像尺寸过大(16385x8),不能转换!\r\n"},
+        {QSize(8, 16385), {frame({0, 0, 8, 8}, qRgb(1, 2, 3), 10)}, "gif图像尺寸过大(8x16385),不能转换!\r\n"},
     };
     for (const Case &c : cases) {
         nextSource = std::make_unique<ScriptedGif>();
@@ -191,6 +192,7 @@ TEST_F(GifToolsTest, AScreenTooLargeForTheProgramOrTheEncoderIsRefusedBeforeTheG
         QString message;
     } cases[] = {
         {QSize(16385, 8), "gif图像尺寸过大(16385x8),不能转换!\r\n"},
+        {QSize(8, 16385), "gif图像尺寸过大(8x16385),不能转换!\r\n"},
         {QSize(16384, 16384), "文件打开错误!Invalid value '16384x16384' for option '-s'"},
     };
     for (const auto &c : cases) {

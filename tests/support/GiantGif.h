@@ -27,3 +27,28 @@ inline QByteArray GiantGifBytes(int width, int height)
     gif += QByteArray("\x00;", 2);
     return gif;
 }
+
+// A GIF of 35 bytes whose one frame declares width × height pixels from the
+// corner of a screenWidth × screenHeight screen (a table of black and white):
+// its data codes the frame's first pixel white and ends, so the rest of the
+// frame is black.
+inline QByteArray GiantFrameGifBytes(int screenWidth, int screenHeight, int width, int height)
+{
+    QByteArray gif("GIF89a", 6);
+    const auto word = [&](int v) {
+        gif += char(v & 0xFF);
+        gif += char(v >> 8);
+    };
+    word(screenWidth);
+    word(screenHeight);
+    gif += QByteArray("\x80\x00\x00", 3) + QByteArray("\x00\x00\x00\xFF\xFF\xFF", 6);
+    gif += ',';
+    word(0);
+    word(0);
+    word(width);
+    word(height);
+    gif += char(0);
+    // Code size 2: the codes clear (4), 1, end (5), three bits each.
+    gif += QByteArray("\x02\x02\x4C\x01\x00;", 6);
+    return gif;
+}
