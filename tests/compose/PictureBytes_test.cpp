@@ -49,13 +49,14 @@ TEST(PictureBytes, WhatIsNoPictureFileFailsWithTheLoadersMessages)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         ASSERT_TRUE(file.resize(MaxPictureFileBytes + 1));
     }
+    const QString notAFile = QStringLiteral("文件不是合法的图像文件!不是普通文件\r\n");
     const struct {
         QString path;
         QString message;
     } cases[] = {
         {dir.file("missing.jpg"), QStringLiteral("文件不存在!") + dir.file("missing.jpg")},
-        {dir.file("folder.jpg"), QStringLiteral("文件不是合法的图像文件!不是普通文件\r\n") + dir.file("folder.jpg")},
-        {dir.file("pipe.jpg"), QStringLiteral("文件不是合法的图像文件!不是普通文件\r\n") + dir.file("pipe.jpg")},
+        {dir.file("folder.jpg"), notAFile + dir.file("folder.jpg")},
+        {dir.file("pipe.jpg"), notAFile + dir.file("pipe.jpg")},
         {huge, QStringLiteral("文件不是合法的图像文件!文件过大\r\n") + huge},
     };
     for (const auto &c : cases) {

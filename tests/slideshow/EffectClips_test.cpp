@@ -733,7 +733,8 @@ TEST_F(EffectClipsTest, AKeptClipOfAnotherLengthThanItsNameIsMadeAgain)
         EXPECT_EQ(GetPictureFrameCount(clip), 4);
         ASSERT_EQ(handed.size(), size_t(3 * 4 + 1));
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(belowTheTime(handed[size_t(k)].canvas), belowTheTime(clipFrame(clip, k))) << "slot 1, frame " << k;
+            EXPECT_EQ(belowTheTime(handed[size_t(k)].canvas), belowTheTime(clipFrame(clip, k)))
+                << "slot 1, frame " << k;
     }
 }
 

@@ -485,8 +485,9 @@ TEST_F(SlideshowTest, APictureCutShortFailsTheRunAndKeepsTheVideoAlreadyThere)
         convert();
         ASSERT_EQ(TestDialogs().messages.size(), 1);
         const QString message = TestDialogs().messages[0];
-        EXPECT_TRUE(message.startsWith(c.effects ? "文件不是合法的图像文件!" : "生成失败!\r\n文件不是合法的图像文件!"))
-            << message.toStdString();
+        // With effects the clip making reads it before anything is encoded.
+        const QString failure = c.effects ? "文件不是合法的图像文件!" : "生成失败!\r\n文件不是合法的图像文件!";
+        EXPECT_TRUE(message.startsWith(failure)) << message.toStdString();
         EXPECT_TRUE(message.endsWith("\r\n" + cut)) << message.toStdString();
         QFile written(path);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
