@@ -28,7 +28,7 @@ QString ClipCacheFolder(const QString &workFolder);
 // size or frame count simply names another clip.
 struct TClipSource {
     QString picture;    // the picture's full path
-    QString pictureSum; // checksum of the picture's bytes (FileChecksumText)
+    QString pictureSum; // checksum of the bytes the clip is made from (PictureChecksum)
     QSize frameSize;    // the output frame the picture is fitted to
     int frames = 0;     // frames of one slot
     int held = 0;       // frames at the clip's end that hold the whole picture

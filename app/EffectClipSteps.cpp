@@ -3,13 +3,13 @@
 #include "app/CacheNames.h"
 #include "app/MainWindow.h"
 
-#include "common/FileChecksum.h"
 #include "common/FileUtils.h"
 #include "common/MessagePump.h"
 #include "common/Random.h"
 #include "common/ScopeExit.h"
 #include "common/UserDialogs.h"
 #include "compose/EffectClipFrames.h"
+#include "compose/PictureBytes.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "effects/EffectClip.h"
@@ -82,6 +82,20 @@ std::vector<char> checkKeptClips(const QStringList &clips, int frames)
     return usable;
 }
 
+// Removes a kept clip that cannot be shown as it is; false (after saying so)
+// when it stays.
+bool removeClip(const QString &clip)
+{
+    DeleteFileChecked(clip, false);
+    QThread::msleep(100);
+    DeleteFileChecked(clip, false);
+    if (CheckFileExists(clip)) {
+        ShowMessageBox(QStringLiteral("文件已存在,删除失败!\r\n") + clip);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int64_t ClipFrameTime(int delayMs, int count)
@@ -150,10 +164,18 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
     source.frameSize = QSize(form.Run.OutputWidth, form.Run.OutputHeight);
     source.frames = count;
     source.held = ClipHeldFrames(count, still);
+    auto clipName = [&](const QString &picture, const QString &checksum) {
+        source.picture = picture;
+        source.pictureSum = checksum;
+        return ClipCacheName(form.WorkFolder, source);
+    };
+    // Each clip is named for the picture's bytes as they are now; a picture
+    // whose clip is made later is read again then, and its clip named for the
+    // bytes it is made from.
+    QStringList sums;
     for (int i = 0; i < n; ++i) {
-        source.picture = pictures[i];
-        source.pictureSum = FileChecksumText(source.picture);
-        clips << ClipCacheName(form.WorkFolder, source);
+        sums << PictureChecksum(ReadPictureBytes(pictures[i]));
+        clips << clipName(pictures[i], sums.last());
     }
     const std::vector<char> usable = checkKeptClips(clips, count);
     for (int i = 1; i <= n; ++i) {
@@ -163,27 +185,32 @@ bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts,
         form.Panel1->setText(busyText + QString::number(i) + QStringLiteral("/") + QString::number(n));
         PumpMessages();
 
-        const QString &clip = clips[i - 1];
-        if (GetPathKind(clip) == 1 && !usable[size_t(i - 1)]) {
-            DeleteFileChecked(clip, false);
-            QThread::msleep(100);
-            DeleteFileChecked(clip, false);
-            if (CheckFileExists(clip)) {
-                ShowMessageBox(QStringLiteral("文件已存在,删除失败!\r\n") + clip);
-                return false;
+        QString &clip = clips[i - 1];
+        if (GetPathKind(clip) == 1 && !usable[size_t(i - 1)] && !removeClip(clip))
+            return false;
+        if (GetPathKind(clip) != 0)
+            continue;
+        QImage bitmap;
+        {
+            const TPictureBytes picture = ReadPictureBytes(pictures[i - 1]);
+            const QString sum = PictureChecksum(picture);
+            if (sum != sums[i - 1]) {
+                // Changed since it was named: a clip of these bytes may be kept.
+                clip = clipName(pictures[i - 1], sum);
+                if (GetPathKind(clip) == 1 && !clipUsable(clip, count) && !removeClip(clip))
+                    return false;
+                if (GetPathKind(clip) != 0)
+                    continue;
             }
+            LoadPictureBytes(picture, bitmap, QImage::Format_BGR888, true);
         }
-        if (GetPathKind(clip) == 0) {
-            QImage bitmap;
-            LoadPictureFile(pictures[i - 1], bitmap, QImage::Format_BGR888, true);
-            PumpMessages();
-            FitBitmapToFrame(bitmap, form.Run.OutputWidth, form.Run.OutputHeight);
-            PumpMessages();
-            // A clip the shared stop flag ended (a stop of another
-            // command) is missing all the same: the run cannot go on.
-            if (!MakeEffectClip(bitmap, count, delayMs, clip, still))
-                return interrupted();
-        }
+        PumpMessages();
+        FitBitmapToFrame(bitmap, form.Run.OutputWidth, form.Run.OutputHeight);
+        PumpMessages();
+        // A clip the shared stop flag ended (a stop of another
+        // command) is missing all the same: the run cannot go on.
+        if (!MakeEffectClip(bitmap, count, delayMs, clip, still))
+            return interrupted();
     }
     // A stop during the last clip ends the run here too.
     if (form.Run.StopClicked)

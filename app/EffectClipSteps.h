@@ -24,9 +24,10 @@ int ClipHeldFrames(int count, int still);
 bool PrepareClipFolder(TForm1 &form);
 
 // Names in `clips` the clip of each of the first min(totalParts, pictures)
-// pictures, as made from the picture's bytes now for this run's frame size
-// and frame counts, and makes those that are missing, damaged or of another
-// length than a slot. False when the run ends here: stopped ("操作中断!",
+// pictures for this run's frame size and frame counts, and makes those that
+// are missing, damaged or of another length than a slot. A clip is named for
+// the very bytes of the picture it is made from (or was, when kept), however
+// the file changes meanwhile. False when the run ends here: stopped ("操作中断!",
 // also when the shared stop flag ended a clip) or a clip that cannot be
 // removed. Clips made before a stop stay.
 bool MakeMissingClips(TForm1 &form, const QStringList &pictures, int totalParts, QStringList &clips);

@@ -91,6 +91,13 @@ QString ChecksumText(std::uint64_t value)
     return QStringLiteral("%1").arg(value, 16, 16, QLatin1Char('0'));
 }
 
+QString BytesChecksumText(const QByteArray &bytes)
+{
+    TChecksum64 sum;
+    sum.Add(bytes.constData(), bytes.size());
+    return ChecksumText(sum.Value());
+}
+
 QString FileChecksumText(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -23,6 +24,10 @@ private:
 // The checksum as 16 lower-case hexadecimal digits.
 QString ChecksumText(std::uint64_t value);
 
-// The checksum text of the regular file at Path (links not followed), or an
+// The checksum text of bytes in memory.
+QString BytesChecksumText(const QByteArray &bytes);
+
+// The checksum text of the regular file at Path (links not followed: it is
+// for the program's own files, never written or read through a link), or an
 // empty text when it is no regular file or cannot be read.
 QString FileChecksumText(const QString &path);

@@ -2,11 +2,12 @@
 
 #include "gif/GifFilterReader.h"
 #include "platform/Error.h"
+#include "platform/PictureCutShort.h"
 #include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
+#include <QBuffer>
 #include <QFile>
-#include <QFileInfo>
 
 #include <atomic>
 
@@ -14,13 +15,15 @@ namespace {
 
 QString InvalidGif() { return QStringLiteral("Invalid or damaged GIF file"); }
 
-// Opens the file and reads it with the GIF filter reader; raises when the
-// reader reports a failure.
-TIOParamsVals ReadGif(const QString &path, int index, bool paramsOnly, QImage &bitmap, QImage &mask, int &count)
+bool IsGifBytes(const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw QxError(file.errorString());
+    return bytes.startsWith("GIF");
+}
+
+// Reads the GIF on the device with the GIF filter reader; raises when the
+// reader reports a failure.
+TIOParamsVals ReadGif(QIODevice &device, int index, bool paramsOnly, QImage &bitmap, QImage &mask, int &count)
+{
     std::atomic<bool> failed{false};
     TClipProgress progress;
     progress.cancel = &failed;
@@ -29,20 +32,31 @@ TIOParamsVals ReadGif(const QString &path, int index, bool paramsOnly, QImage &b
     if (!paramsOnly) {
         // The frame's size comes from a header pass first: a small file can
         // declare a frame of hundreds of megapixels that decodes to gigabytes.
-        ReadGifStream(file, bitmap, count, true, mask, true, progress, params);
+        ReadGifStream(device, bitmap, count, true, mask, true, progress, params);
         if (failed)
             throw QxError(InvalidGif());
         if (index >= 0 && index < count)
             CheckPicturePixels(QSize(params.ImageWidth, params.ImageHeight));
-        if (!file.seek(0))
-            throw QxError(file.errorString());
+        if (!device.seek(0))
+            throw QxError(device.errorString());
         params = TIOParamsVals();
         params.SetImageIndex(index);
     }
-    ReadGifStream(file, bitmap, count, paramsOnly, mask, paramsOnly, progress, params);
+    ReadGifStream(device, bitmap, count, paramsOnly, mask, paramsOnly, progress, params);
     if (failed)
         throw QxError(InvalidGif());
     return params;
+}
+
+ImagingHeader GifHeader(QIODevice &device, int index)
+{
+    QImage bitmap, mask;
+    ImagingHeader header;
+    header.format = "gif";
+    const TIOParamsVals params = ReadGif(device, index, true, bitmap, mask, header.imageCount);
+    if (index >= 0 && index < header.imageCount)
+        header.size = QSize(params.ImageWidth, params.ImageHeight);
+    return header;
 }
 
 } // namespace
@@ -59,22 +73,35 @@ ImagingHeader ReadImagingHeader(const QString &path, int index)
 {
     if (!IsGifFile(path))
         return ImagingReadHeader(path, index);
-    QImage bitmap, mask;
-    ImagingHeader header;
-    header.format = "gif";
-    const TIOParamsVals params = ReadGif(path, index, true, bitmap, mask, header.imageCount);
-    if (index >= 0 && index < header.imageCount)
-        header.size = QSize(params.ImageWidth, params.ImageHeight);
-    return header;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw QxError(file.errorString());
+    return GifHeader(file, index);
 }
 
-QImage LoadImagingImage(const QString &path, int index, float &dpi, bool keepAlpha)
+ImagingHeader ReadImagingHeader(const QByteArray &bytes, const QString &fileName, int index)
 {
-    if (!IsGifFile(path))
-        return ImagingLoadImage(path, index, dpi, keepAlpha);
+    if (!IsGifBytes(bytes))
+        return ImagingReadHeader(bytes, fileName, index);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return GifHeader(buffer, index);
+}
+
+QImage LoadImagingImage(const QByteArray &bytes, const QString &fileName, int index, float &dpi, bool keepAlpha)
+{
+    if (!IsGifBytes(bytes))
+        return ImagingLoadImage(bytes, fileName, index, dpi, keepAlpha);
+    // The reader ends a short file quietly with what it read.
+    if (IsPictureCutShort(bytes, index))
+        throw QxError(QStringLiteral("图像数据不完整"));
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     QImage bitmap, mask;
     int count = 0;
-    const TIOParamsVals params = ReadGif(path, index, false, bitmap, mask, count);
+    const TIOParamsVals params = ReadGif(buffer, index, false, bitmap, mask, count);
     if (bitmap.isNull())
         throw QxError(index >= count ? QStringLiteral("image index %1 out of range").arg(index) : InvalidGif());
     QImage image = bitmap.convertToFormat(QImage::Format_BGR888);

@@ -1,6 +1,6 @@
 #include "compose/PictureHandOver.h"
 
-#include "common/FileChecksum.h"
+#include "compose/PictureBytes.h"
 #include "compose/Pictures.h"
 
 #include <future>
@@ -11,12 +11,12 @@ namespace {
 
 struct Decoded {
     QImage picture;
-    QString checksum; // empty: the file changed while it was decoded
+    QString checksum; // of the bytes it was decoded from
 };
 
 struct Prefetched {
     QString path;
-    std::future<Decoded> decoded; // raises what the decode raised
+    std::future<Decoded> decoded; // raises what the read or the decode raised
 };
 
 struct Fitted {
@@ -30,28 +30,32 @@ std::mutex lock;
 std::optional<Prefetched> prefetched;
 std::optional<Fitted> fitted;
 
-// The picture and the bytes it was decoded from: the file held the bytes
-// with checksum `before` before the decode and still holds them after it.
-Decoded Decode(const QString &path, const QString &before)
+// The picture and the checksum of the very bytes it was decoded from.
+Decoded Decode(const QString &path)
 {
+    const TPictureBytes bytes = ReadPictureBytes(path);
     Decoded result;
-    LoadPictureToFit(path, result.picture);
-    if (!before.isEmpty() && FileChecksumText(path) == before)
-        result.checksum = before;
+    LoadPictureBytesToFit(bytes, result.picture);
+    result.checksum = PictureChecksum(bytes);
     return result;
+}
+
+// Whether the file at `path` holds the bytes with `checksum` now.
+bool HoldsBytes(const QString &path, const QString &checksum)
+{
+    try {
+        return PictureChecksum(ReadPictureBytes(path)) == checksum;
+    } catch (const std::exception &) {
+        return false; // gone, or no longer a file
+    }
 }
 
 } // namespace
 
 void PrefetchPicture(const QString &path)
 {
-    // The bytes are pinned here: a change made after this call is never
-    // handed over, however late the decode runs.
-    const QString before = FileChecksumText(path);
-    if (before.isEmpty())
-        return; // no regular file: nothing a decode could hand over
     std::optional<Prefetched> replaced; // waits for its decode when it goes: not under the lock
-    std::future<Decoded> decoded = std::async(std::launch::async, [path, before] { return Decode(path, before); });
+    std::future<Decoded> decoded = std::async(std::launch::async, [path] { return Decode(path); });
     std::lock_guard guard(lock);
     replaced.swap(prefetched);
     prefetched = Prefetched{path, std::move(decoded)};
@@ -67,7 +71,7 @@ QString LoadPictureToFitPrefetched(const QString &path, QImage &bitmap)
     if (taken && taken->path == path) {
         try {
             Decoded decoded = taken->decoded.get();
-            if (!decoded.checksum.isEmpty() && FileChecksumText(path) == decoded.checksum) {
+            if (HoldsBytes(path, decoded.checksum)) {
                 bitmap = std::move(decoded.picture);
                 return decoded.checksum;
             }
@@ -75,7 +79,7 @@ QString LoadPictureToFitPrefetched(const QString &path, QImage &bitmap)
             // read again below, which reports the error as it stands now
         }
     }
-    Decoded decoded = Decode(path, FileChecksumText(path));
+    Decoded decoded = Decode(path);
     bitmap = std::move(decoded.picture);
     return decoded.checksum;
 }
@@ -95,7 +99,7 @@ bool TakeFittedPicture(const QString &path, QSize frameSize, QImage &picture)
         std::lock_guard guard(lock);
         taken.swap(fitted);
     }
-    if (!taken || taken->path != path || taken->frameSize != frameSize || FileChecksumText(path) != taken->checksum)
+    if (!taken || taken->path != path || taken->frameSize != frameSize || !HoldsBytes(path, taken->checksum))
         return false;
     picture = std::move(taken->picture);
     return true;

@@ -1,6 +1,7 @@
 #include "compose/Pictures.h"
 
 #include "compose/ImagingFiles.h"
+#include "compose/PictureBytes.h"
 #include "platform/Error.h"
 #include "platform/PictureReader.h"
 
@@ -8,18 +9,54 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 
 namespace {
 
-void loadPicture(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi, bool keepOpaque32)
+// GetPictureFrameCount's answer from a header read or its error.
+int checkedFrameCount(const QString &path, const std::function<int()> &readCount)
+{
+    int count = 0;
+    QString detail;
+    try {
+        count = readCount();
+    } catch (const std::exception &e) {
+        count = 0;
+        detail = ExceptionMessage(e);
+    }
+    if (count <= 0)
+        throw QxError(QStringLiteral("文件不是合法的图像文件!") + detail + "\r\n" + path);
+    return count;
+}
+
+float loadImagingFrame(const TPictureBytes &picture, QImage &bitmap, int index, bool keepAlpha)
+{
+    const QString &path = picture.path;
+    const int count = checkedFrameCount(
+        path, [&] { return ReadImagingHeader(picture.bytes, path).imageCount; });
+    if (index < 0)
+        throw QxError(QStringLiteral("图片序号不能小于0\r\n") + path);
+    if (index >= count)
+        throw QxError(QStringLiteral("图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
+    float dpi = 0;
+    try {
+        bitmap = LoadImagingImage(picture.bytes, path, index, dpi, keepAlpha);
+    } catch (const std::exception &e) {
+        throw QxError(QStringLiteral("文件不是合法的图像文件!") + ExceptionMessage(e) + "\r\n" + path);
+    }
+    return dpi;
+}
+
+void loadPicture(const TPictureBytes &picture, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi,
+                 bool keepOpaque32)
 {
     float dpi = 0;
     try {
-        PictureReader reader(path);
+        PictureReader reader(picture.path, picture.bytes);
         bitmap = reader.readFrame(0, dpi, keepOpaque32);
     } catch (const std::exception &) {
         // The imaging layer reads more formats; only its errors are reported.
-        dpi = LoadPictureFrameImaging(path, bitmap, 0);
+        dpi = loadImagingFrame(picture, bitmap, 0, false);
     }
     if (stampDpi)
         SetBitmapDpi(bitmap, dpi);
@@ -31,12 +68,22 @@ void loadPicture(const QString &path, QImage &bitmap, QImage::Format pixelFormat
 
 void LoadPictureFile(const QString &path, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi)
 {
-    loadPicture(path, bitmap, pixelFormat, stampDpi, false);
+    loadPicture(ReadPictureBytes(path), bitmap, pixelFormat, stampDpi, false);
 }
 
 void LoadPictureToFit(const QString &path, QImage &bitmap)
 {
-    loadPicture(path, bitmap, QImage::Format_BGR888, true, true);
+    loadPicture(ReadPictureBytes(path), bitmap, QImage::Format_BGR888, true, true);
+}
+
+void LoadPictureBytes(const TPictureBytes &picture, QImage &bitmap, QImage::Format pixelFormat, bool stampDpi)
+{
+    loadPicture(picture, bitmap, pixelFormat, stampDpi, false);
+}
+
+void LoadPictureBytesToFit(const TPictureBytes &picture, QImage &bitmap)
+{
+    loadPicture(picture, bitmap, QImage::Format_BGR888, true, true);
 }
 
 void LoadPictureFrameGdip(const QString &path, QImage &bitmap, float &dpi, int index)
@@ -57,35 +104,14 @@ QImage ReadPictureFrameGdip(PictureReader &reader, const QString &path, int inde
 
 float LoadPictureFrameImaging(const QString &path, QImage &bitmap, int index, bool keepAlpha)
 {
-    const int count = GetPictureFrameCount(path);
-    if (index < 0)
-        throw QxError(QStringLiteral("图片序号不能小于0\r\n") + path);
-    if (index >= count)
-        throw QxError(QStringLiteral("图片序号不能大于或等于") + QString::number(count) + "\r\n" + path);
-    float dpi = 0;
-    try {
-        bitmap = LoadImagingImage(path, index, dpi, keepAlpha);
-    } catch (const std::exception &e) {
-        throw QxError(QStringLiteral("文件不是合法的图像文件!") + ExceptionMessage(e) + "\r\n" + path);
-    }
-    return dpi;
+    return loadImagingFrame(ReadPictureBytes(path), bitmap, index, keepAlpha);
 }
 
 int GetPictureFrameCount(const QString &path)
 {
     if (!QFileInfo::exists(path))
         throw QxError(QStringLiteral("文件不存在!") + path);
-    int count = 0;
-    QString detail;
-    try {
-        count = ReadImagingHeader(path).imageCount;
-    } catch (const std::exception &e) {
-        count = 0;
-        detail = ExceptionMessage(e);
-    }
-    if (count <= 0)
-        throw QxError(QStringLiteral("文件不是合法的图像文件!") + detail + "\r\n" + path);
-    return count;
+    return checkedFrameCount(path, [&] { return ReadImagingHeader(path).imageCount; });
 }
 
 QSize GetPictureSize(const QString &path, int index)

@@ -5,10 +5,13 @@
 #include <QString>
 
 class PictureReader;
+struct TPictureBytes;
 
 // Loading pictures and reading their headers. Pictures are read through the
-// GDI+-style reader first and through the imaging layer when that fails.
-// Bitmaps are QImage; 24-bit means Format_BGR888.
+// GDI+-style reader first and through the imaging layer when that fails, both
+// from the same bytes of one read of the file (ReadPictureBytes). A picture
+// those bytes hold only in part (a file still being copied) fails as one
+// that cannot be read. Bitmaps are QImage; 24-bit means Format_BGR888.
 
 // Loads the first frame of a picture file into `bitmap`, in `pixelFormat`.
 // With `stampDpi` the picture's resolution is stamped into the bitmap.
@@ -20,6 +23,11 @@ void LoadPictureFile(const QString &path, QImage &bitmap,
 // colour bytes FitBitmapToFrame reads as they are, sparing a conversion and a
 // copy of the whole picture.
 void LoadPictureToFit(const QString &path, QImage &bitmap);
+// The same two from bytes read already: the picture is exactly the bytes that
+// were checksummed, whatever happened to the file since.
+void LoadPictureBytes(const TPictureBytes &picture, QImage &bitmap,
+                      QImage::Format pixelFormat = QImage::Format_BGR888, bool stampDpi = true);
+void LoadPictureBytesToFit(const TPictureBytes &picture, QImage &bitmap);
 
 // Loads frame `index` through the GDI+-style reader (24-bit, transparent
 // pixels over white); `dpi` receives its resolution.

@@ -2,6 +2,7 @@
 
 #include "platform/Error.h"
 #include "platform/FlattenImage.h"
+#include "platform/PictureCutShort.h"
 #include "platform/PictureReader.h"
 #include "platform/RegularFile.h"
 
@@ -30,6 +31,31 @@ std::unique_ptr<QImageReader> OpenReader(const QString &path)
     return reader;
 }
 
+// Bytes in memory and a reader of them, chosen as OpenReader chooses one.
+struct BytesReader {
+    QBuffer buffer;
+    std::unique_ptr<QImageReader> reader; // goes before the buffer it reads
+
+    BytesReader(const QByteArray &bytes, const QString &fileName)
+    {
+        RaiseImageAllocationLimit();
+        buffer.setData(bytes); // shared, not copied
+        buffer.open(QIODevice::ReadOnly);
+        const QByteArray extension = QFileInfo(fileName).suffix().toLower().toLatin1();
+        if (!extension.isEmpty()) {
+            reader = std::make_unique<QImageReader>(&buffer, extension);
+            reader->setAutoTransform(false);
+            if (reader->canRead())
+                return;
+            buffer.seek(0);
+        }
+        reader = std::make_unique<QImageReader>(&buffer);
+        reader->setAutoTransform(false);
+        if (!reader->canRead())
+            throw QxError(reader->errorString());
+    }
+};
+
 // Positions the reader on image `index`; false when there is no such image.
 bool SeekImage(QImageReader &reader, int index, int count)
 {
@@ -38,51 +64,63 @@ bool SeekImage(QImageReader &reader, int index, int count)
     return index == 0 || reader.jumpToImage(index);
 }
 
-} // namespace
-
-ImagingHeader ImagingReadHeader(const QString &path, int index)
+ImagingHeader ReadHeader(QImageReader &reader, int index)
 {
-    auto reader = OpenReader(path);
     ImagingHeader header;
-    header.format = reader->format();
+    header.format = reader.format();
     // A decodable file whose decoder cannot count its images holds one.
-    header.imageCount = std::max(reader->imageCount(), 1);
+    header.imageCount = std::max(reader.imageCount(), 1);
     if (index == 0) {
-        header.size = reader->size();
+        header.size = reader.size();
         if (!header.size.isValid()) // a decoder that tells no size before decoding (ICNS)
-            header.size = reader->read().size();
-    } else if (SeekImage(*reader, index, header.imageCount)) {
-        header.size = reader->size();
+            header.size = reader.read().size();
+    } else if (SeekImage(reader, index, header.imageCount)) {
+        header.size = reader.size();
         if (!header.size.isValid())
-            header.size = reader->read().size();
+            header.size = reader.read().size();
     } else if (index > 0 && index < header.imageCount) {
         // Decoders that cannot seek (GIF) give the size by decoding up to it.
         QImage image;
         for (int i = 0; i <= index; ++i)
-            image = reader->read();
+            image = reader.read();
         header.size = image.size();
     }
     return header;
 }
 
-QImage ImagingLoadImage(const QString &path, int index, float &dpi, bool keepAlpha)
+} // namespace
+
+ImagingHeader ImagingReadHeader(const QString &path, int index)
 {
-    auto reader = OpenReader(path);
-    const int count = std::max(reader->imageCount(), 1);
+    return ReadHeader(*OpenReader(path), index);
+}
+
+ImagingHeader ImagingReadHeader(const QByteArray &bytes, const QString &fileName, int index)
+{
+    return ReadHeader(*BytesReader(bytes, fileName).reader, index);
+}
+
+QImage ImagingLoadImage(const QByteArray &bytes, const QString &fileName, int index, float &dpi, bool keepAlpha)
+{
+    BytesReader opened(bytes, fileName);
+    QImageReader &reader = *opened.reader;
+    const int count = std::max(reader.imageCount(), 1);
     if (index < 0 || index >= count)
         throw QxError(QStringLiteral("image index %1 out of range").arg(index));
+    if (IsPictureCutShort(bytes, index))
+        throw QxError(QStringLiteral("图像数据不完整"));
     QImage image;
-    if (SeekImage(*reader, index, count)) {
-        CheckPicturePixels(reader->size());
-        image = reader->read();
+    if (SeekImage(reader, index, count)) {
+        CheckPicturePixels(reader.size());
+        image = reader.read();
     } else {
         for (int i = 0; i <= index; ++i) {
-            CheckPicturePixels(reader->size());
-            image = reader->read();
+            CheckPicturePixels(reader.size());
+            image = reader.read();
         }
     }
     if (image.isNull())
-        throw QxError(reader->errorString());
+        throw QxError(reader.errorString());
     dpi = ImageDpi(image);
     if (keepAlpha && image.hasAlphaChannel())
         return image.convertToFormat(QImage::Format_ARGB32);

@@ -1,9 +1,10 @@
 #include "platform/PictureReader.h"
 
 #include "platform/FlattenImage.h"
+#include "platform/PictureCutShort.h"
 #include "platform/RegularFile.h"
 
-#include <QFileInfo>
+#include <QBuffer>
 #include <QImageReader>
 
 #include <mutex>
@@ -47,19 +48,36 @@ float ImageDpi(const QImage &image)
     return perMetre > 0 ? float(perMetre * kInchesPerMetre) : 0.0f;
 }
 
-PictureReader::PictureReader(const QString &path) : path_(path)
+namespace {
+
+QByteArray readWhole(const QString &path)
+{
+    QByteArray bytes;
+    QString reason;
+    switch (ReadRegularFile(path, MaxPictureFileBytes, bytes, reason)) {
+    case FileReadStatus::Read:
+        return bytes;
+    case FileReadStatus::Missing:
+    case FileReadStatus::NotRegular:
+        throw EGdiplusException(QStringLiteral("FileNotFound"));
+    case FileReadStatus::TooLarge:
+        throw EGdiplusException(QStringLiteral("OutOfMemory"));
+    case FileReadStatus::Failed:
+        break;
+    }
+    throw EGdiplusException(QStringLiteral("Win32Error"));
+}
+
+} // namespace
+
+PictureReader::PictureReader(const QString &path) : PictureReader(path, readWhole(path)) {}
+
+PictureReader::PictureReader(const QString &path, const QByteArray &bytes) : path_(path), bytes_(bytes)
 {
     RaiseImageAllocationLimit();
-    if (!IsRegularFile(path))
-        throw EGdiplusException(QStringLiteral("FileNotFound"));
-    reader_ = std::make_unique<QImageReader>(path);
-    reader_->setDecideFormatFromContent(true);
-    reader_->setAutoTransform(false);
-    if (!reader_->canRead()) {
-        if (reader_->error() == QImageReader::FileNotFoundError || reader_->error() == QImageReader::DeviceError)
-            throw EGdiplusException(QStringLiteral("Win32Error"));
+    open();
+    if (!reader_->canRead())
         throw EGdiplusException(QStringLiteral("UnknownImageFormat"));
-    }
     if (!IsGdiplusFormat(reader_->format()))
         throw EGdiplusException(QStringLiteral("UnknownImageFormat"));
     frameCount_ = std::max(reader_->imageCount(), 1);
@@ -67,6 +85,17 @@ PictureReader::PictureReader(const QString &path) : path_(path)
 }
 
 PictureReader::~PictureReader() = default;
+
+void PictureReader::open()
+{
+    reader_.reset(); // before the buffer it reads
+    buffer_ = std::make_unique<QBuffer>();
+    buffer_->setData(bytes_); // shared, not copied
+    buffer_->open(QIODevice::ReadOnly);
+    reader_ = std::make_unique<QImageReader>(buffer_.get());
+    reader_->setDecideFormatFromContent(true);
+    reader_->setAutoTransform(false);
+}
 
 QImage PictureReader::readFrame(int index, float &dpi, bool keepOpaque32)
 {
@@ -79,12 +108,12 @@ QImage PictureReader::readFrame(int index, float &dpi, bool keepOpaque32)
             nextFrame_ = index;
         } else if (index < nextFrame_) {
             // Sequential formats (GIF) start again from the first frame.
-            reader_ = std::make_unique<QImageReader>(path_);
-            reader_->setDecideFormatFromContent(true);
-            reader_->setAutoTransform(false);
+            open();
             nextFrame_ = 0;
         }
     }
+    if (IsPictureCutShort(bytes_, index))
+        throw EGdiplusException(QStringLiteral("OutOfMemory")); // as for data the decoder cannot read
     QImage frame;
     while (nextFrame_ <= index) {
         if (reader_->size().isValid() && qint64(reader_->size().width()) * reader_->size().height() > MaxPicturePixels)

@@ -2,12 +2,14 @@
 
 #include "platform/Error.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <memory>
 
+class QBuffer;
 class QImageReader;
 
 // A failure of the GDI+-style reader: "Gdiplus Error: " and a status name.
@@ -21,11 +23,15 @@ public:
 // decodes (BMP, GIF, JPEG, PNG, TIFF, ICO), recognised by their content; the
 // EXIF orientation and embedded colour profiles are ignored; the frames are a
 // GIF's animation frames or a TIFF's pages. Frames come out 24-bit with
-// transparent pixels over white.
+// transparent pixels over white. The file is read whole first, so its frames
+// all come from the same bytes; a frame those bytes hold only in part
+// (IsPictureCutShort) is refused like one the decoder cannot read.
 class PictureReader {
 public:
-    // Opens the file and reads its header. Raises EGdiplusException.
+    // Reads the file and its header. Raises EGdiplusException.
     explicit PictureReader(const QString &path);
+    // The same for the bytes of the file at `path` read already.
+    PictureReader(const QString &path, const QByteArray &bytes);
     ~PictureReader();
     PictureReader(const PictureReader &) = delete;
     PictureReader &operator=(const PictureReader &) = delete;
@@ -43,7 +49,11 @@ public:
     QImage readFrame(int index, float &dpi, bool keepOpaque32 = false);
 
 private:
+    void open();
+
     QString path_;
+    QByteArray bytes_;
+    std::unique_ptr<QBuffer> buffer_;
     std::unique_ptr<QImageReader> reader_;
     int frameCount_ = 0;
     QSize frameSize_;
@@ -55,6 +65,11 @@ private:
 // declares a giant picture (a decompression bomb) is refused from its header
 // before any memory is taken for it.
 inline constexpr qint64 MaxPicturePixels = 200'000'000;
+
+// The most bytes a picture file may have: the largest picture allowed kept
+// without compression at 8 bytes a pixel (16 bits a channel with alpha), so
+// reading a file whole never takes more than its decoding could.
+inline constexpr qint64 MaxPictureFileBytes = MaxPicturePixels * 8;
 
 // Raises QxError naming the size when a picture of `size` has more pixels than
 // MaxPicturePixels.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Whether `path` names a regular file (symbolic links followed). Every user
@@ -14,3 +15,13 @@ bool IsRegularFile(const QString &path, qint64 &size);
 // Whether the entry at `path` itself is a regular file, links not followed:
 // for the program's own folders, where a link is never written through.
 bool IsRegularFileEntry(const QString &path, qint64 &size);
+
+// How a whole read of a regular file ended.
+enum class FileReadStatus { Read, Missing, NotRegular, TooLarge, Failed };
+
+// Reads the regular file at `path` (symbolic links followed) whole into
+// `bytes`, through one open: what is read is one file, however it is renamed
+// or replaced meanwhile. A FIFO or a device is never read (nor waited on), a
+// file of more than `maxBytes` is not read. On Failed, `reason` holds the
+// system's words.
+FileReadStatus ReadRegularFile(const QString &path, qint64 maxBytes, QByteArray &bytes, QString &reason);

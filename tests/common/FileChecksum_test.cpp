@@ -51,6 +51,7 @@ TEST(FileChecksumText, SixteenDigitsForAFileAndNothingForOtherEntries)
     const QByteArray bytes = PatternBytes(5000, 9);
     const QString path = dir.write("a.so", bytes);
     EXPECT_EQ(FileChecksumText(path), ChecksumText(sumOf(bytes, 5000)));
+    EXPECT_EQ(BytesChecksumText(bytes), FileChecksumText(path));
     EXPECT_EQ(FileChecksumText(path).size(), 16);
     EXPECT_EQ(FileChecksumText(dir.file("missing")), QString());
     EXPECT_EQ(FileChecksumText(dir.path()), QString());

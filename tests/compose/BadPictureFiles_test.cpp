@@ -252,15 +252,55 @@ TEST(BadPictureFiles, APictureOfTooManyPixelsIsRefusedBeforeDecoding)
     EXPECT_TRUE(ErrorOf([&] { RotatePictureFile(path, true, QString(), 90); }).contains("23000"));
 }
 
-TEST(BadPictureFiles, ATruncatedJpegLoadsWithItsFullSize)
+// A picture file cut short (still being copied) fails as one that cannot be
+// read, also in the formats whose decoders would show what arrived as a whole
+// picture (JPEG, BMP, GIF, XBM), through either loader.
+TEST(BadPictureFiles, APictureCutShortFailsLikeOneThatCannotBeRead)
 {
-    // Decoders show what arrived and fill the rest, as photo viewers do.
     TempDir dir;
-    const QByteArray jpeg = EncodeJpeg(testPicture(64, 48));
-    const QString path = dir.write("cut.jpg", jpeg.left(jpeg.size() * 2 / 3));
-    QImage bitmap;
-    LoadPictureFile(path, bitmap);
-    EXPECT_EQ(bitmap.size(), QSize(64, 48));
+    const QImage picture = testPicture(64, 48);
+    QByteArray progressive;
+    {
+        QBuffer buffer(&progressive);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(true);
+        ASSERT_TRUE(writer.write(picture));
+    }
+    TGIFPicture gif;
+    gif.AppendFrame(picture.convertToFormat(QImage::Format_Indexed8));
+    const struct {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"photo.jpg", EncodeJpeg(picture)},
+        {"progressive.jpg", progressive},
+        {"exif.jpg", JpegWithExif(picture, "2019:05:01 10:20:30", 1, testPicture(16, 12))},
+        {"picture.bmp", encode(picture, "bmp")},
+        {"picture.gif", gif.SaveToBytes()},
+        {"picture.xbm", encode(picture.convertToFormat(QImage::Format_Mono), "xbm")},
+        {"picture.png", encode(picture, "png")},
+        {"picture.tif", encode(picture, "tiff")},
+        {"picture.webp", encode(picture, "webp")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString whole = dir.write(QStringLiteral("whole ") + c.name, c.bytes);
+        QImage bitmap;
+        ASSERT_EQ(ErrorOf([&] { LoadPictureFile(whole, bitmap); }), "(no error)");
+        EXPECT_EQ(bitmap.size(), QSize(64, 48));
+        for (const qsizetype cut : {c.bytes.size() / 2, c.bytes.size() * 4 / 5}) {
+            const QString path = dir.write(QStringLiteral("cut %1 ").arg(cut) + c.name, c.bytes.left(cut));
+            QImage cutBitmap;
+            const QString error = ErrorOf([&] { LoadPictureFile(path, cutBitmap); });
+            EXPECT_TRUE(error.startsWith(QStringLiteral("文件不是合法的图像文件!"))) << error.toStdString();
+            EXPECT_TRUE(error.endsWith("\r\n" + path)) << error.toStdString();
+            EXPECT_TRUE(cutBitmap.isNull());
+            QImage imaging;
+            EXPECT_NE(ErrorOf([&] { LoadPictureFrameImaging(path, imaging, 0); }), "(no error)");
+            EXPECT_TRUE(imaging.isNull());
+        }
+    }
 }
 
 TEST(BadPictureFiles, ATiffDirectoryLoopEnds)

@@ -4,6 +4,7 @@
 #include "SlideshowWindowTest.h"
 #include "support/EngineEnvironment.h"
 #include "support/Fifo.h"
+#include "support/ClipFiles.h"
 #include "support/DamagedClip.h"
 #include "support/ImageDiff.h"
 #include "support/QStringPrinter.h"
@@ -24,6 +25,7 @@
 #include "common/Random.h"
 #include "common/StopFlag.h"
 #include "compose/GifFrame.h"
+#include "compose/PictureBytes.h"
 #include "compose/PictureFit.h"
 #include "compose/Pictures.h"
 #include "platform/ButtonEdit.h"
@@ -44,6 +46,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 
@@ -140,9 +144,14 @@ protected:
     // a frame of `frame`.
     QString clipOf(const QString &picture, QSize frame = QSize(W, H)) const
     {
+        return clipOfBytes(picture, FileBytes(picture), frame);
+    }
+    // The clip of `picture` when its file holds `bytes`.
+    QString clipOfBytes(const QString &picture, const QByteArray &bytes, QSize frame = QSize(W, H)) const
+    {
         TClipSource source;
         source.picture = picture;
-        source.pictureSum = FileChecksumText(picture);
+        source.pictureSum = BytesChecksumText(bytes);
         source.frameSize = frame;
         source.frames = form->e_count->value();
         source.held = ClipHeldFrames(form->e_count->value(), form->e_count0->value());
@@ -597,6 +606,145 @@ TEST_F(EffectClipsTest, N10SavesTheCurrentPicturesClipAsAGifOthersRead)
     form->BitmapListBox->setCurrentRow(-1);
     form->N10Click();
     EXPECT_TRUE(TestDialogs().fileRequests.empty());
+}
+
+// The colour a picture made by makePicture has at its edge.
+QColor edgeColour(const QImage &image)
+{
+    return image.pixelColor(2, 2);
+}
+
+// The half of a frame below the shooting time a run draws at its top.
+QImage belowTheTime(const QImage &frame)
+{
+    return frame.copy(0, H / 2, W, H / 2);
+}
+
+bool near(const QColor &a, const QColor &b)
+{
+    return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 &&
+           std::abs(a.blue() - b.blue()) <= 8;
+}
+
+// A picture replaced while the clips are made: its clip is named for the very
+// bytes it was made from, so the picture put back later never meets a clip
+// of the replacement under its own name.
+TEST_F(EffectClipsTest, AClipIsNamedForTheBytesItIsMadeFromWhenItsPictureIsReplacedMeanwhile)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(2);
+    const QString picture = pictures[0];
+    const QByteArray original = FileBytes(picture);
+    const QColor originalColour(200, 40, 40), replacementColour(240, 220, 20);
+    const QByteArray replacement = FileBytes(makePicture(dir.file("yellow.png"), replacementColour));
+    // The clip's last frame holds the whole picture it was made from.
+    auto clipColour = [&](const QString &clip) { return edgeColour(clipFrame(clip, 3)); };
+    struct Case {
+        const char *when;
+        // The picture is replaced at the first read of pictures[replaceAt]
+        // after one of pictures[after] (-1: any).
+        int after, replaceAt;
+        bool madeFromReplacement;
+    };
+    const Case cases[] = {
+        // The clips are named, in order, before any is made.
+        {"after it was named, before it was read to be made", -1, 1, true},
+        {"after it was read to be made", 2, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(QDir(clipFolder()).removeRecursively());
+        dir.write("1.png", original);
+        std::atomic<bool> armed{c.after < 0}, replaced{false};
+        SetPictureReadHook([&](const QString &path) {
+            if (c.after >= 0 && path == pictures[c.after])
+                armed = true;
+            else if (armed && path == pictures[c.replaceAt] && !replaced.exchange(true))
+                dir.write("1.png", replacement);
+        });
+        TestDialogs().reset();
+        TestDialogs().saveAnswers = {dir.file("out/replaced.mp4")};
+        convert();
+        SetPictureReadHook({});
+        ASSERT_TRUE(replaced);
+        EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+        const QString ofOriginal = clipOfBytes(picture, original);
+        const QString ofReplacement = clipOfBytes(picture, replacement);
+        const QString made = c.madeFromReplacement ? ofReplacement : ofOriginal;
+        ASSERT_TRUE(QFileInfo(made).isFile());
+        EXPECT_TRUE(near(clipColour(made), c.madeFromReplacement ? replacementColour : originalColour));
+        EXPECT_FALSE(QFileInfo::exists(c.madeFromReplacement ? ofOriginal : ofReplacement));
+
+        // The picture put back: the run shows the original's own clip, made
+        // now or kept from the run before.
+        dir.write("1.png", original);
+        const QByteArray keptBefore = FileBytesOrMissing(ofOriginal);
+        TestDialogs().reset();
+        TestDialogs().saveAnswers = {dir.file("out/restored.mp4")};
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+        ASSERT_TRUE(QFileInfo(ofOriginal).isFile());
+        EXPECT_TRUE(near(clipColour(ofOriginal), originalColour));
+        EXPECT_EQ(FileBytes(ofOriginal) == keptBefore, !c.madeFromReplacement) << "kept when it was of the original";
+        ASSERT_GE(handed.size(), 2u);
+        EXPECT_EQ(belowTheTime(handed[1].canvas), belowTheTime(clipFrame(ofOriginal, 1))) << "slot 1's moving frame";
+    }
+}
+
+// A picture reached through a symbolic link is named by what the link points
+// to: edited between runs, it gets a clip of its own.
+TEST_F(EffectClipsTest, ALinkedPictureEditedBetweenRunsGetsANewClip)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(2);
+    const QString target = makePicture(dir.file("target.png"), QColor(200, 40, 40));
+    const QString link = dir.file("link.png");
+    ASSERT_TRUE(QFile::link(target, link));
+    form->BitmapListBox->item(0)->setText(link);
+    TestDialogs().saveAnswers = {dir.file("out/first.mp4")};
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const QString first = clipOf(link);
+    ASSERT_TRUE(QFileInfo(first).isFile());
+    EXPECT_TRUE(near(edgeColour(clipFrame(first, 3)), QColor(200, 40, 40)));
+
+    makePicture(target, QColor(240, 220, 20));
+    TestDialogs().reset();
+    TestDialogs().saveAnswers = {dir.file("out/edited.mp4")};
+    convert();
+    EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+    const QString edited = clipOf(link);
+    EXPECT_NE(edited, first);
+    ASSERT_TRUE(QFileInfo(edited).isFile());
+    EXPECT_TRUE(near(edgeColour(clipFrame(edited, 3)), QColor(240, 220, 20)));
+    ASSERT_GE(handed.size(), 2u);
+    EXPECT_EQ(belowTheTime(handed[1].canvas), belowTheTime(clipFrame(edited, 1))) << "slot 1's moving frame";
+}
+
+// A kept clip is shown only when it holds exactly the frames its name says;
+// one shorter or longer is made again.
+TEST_F(EffectClipsTest, AKeptClipOfAnotherLengthThanItsNameIsMadeAgain)
+{
+    form->e_count->setValue(4);
+    form->e_count0->setValue(0);
+    const QString clip = clipOf(pictures[0]);
+    const QImage other = fittedPicture(pictures[1]);
+    QDir().mkpath(clipFolder());
+    for (const int frames : {3, 6}) {
+        SCOPED_TRACE(frames);
+        WriteClipFile(dir, clip.mid(dir.path().size()), QList<QImage>(frames, other));
+        ASSERT_EQ(GetPictureFrameCount(clip), frames);
+        TestDialogs().reset();
+        TestDialogs().questionAnswers = {false}; // the clip folder is kept
+        TestDialogs().saveAnswers = {dir.file(QStringLiteral("out/%1.mp4").arg(frames))};
+        convert();
+        EXPECT_EQ(TestDialogs().messages, QStringList{"生成完毕!"});
+        EXPECT_EQ(GetPictureFrameCount(clip), 4);
+        ASSERT_EQ(handed.size(), size_t(3 * 4 + 1));
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(belowTheTime(handed[size_t(k)].canvas), belowTheTime(clipFrame(clip, k)))
+                << "slot 1, frame " << k;
+    }
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/Error.h"
 #include "platform/Folders.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -30,6 +31,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSpinBox>
 #include <QThread>
 
@@ -475,6 +477,56 @@ TEST_F(SlideshowTest, AFinishedVideoReplacesTheOldOneDurablyAndLeavesEveryOtherF
         EXPECT_EQ(FileBytesOrMissing(user), "the user's " + QFileInfo(user).fileName().toUtf8());
     EXPECT_FALSE(QFile::exists(leftover));
     EXPECT_TRUE(UnfinishedFilesIn(dir.file("out")).isEmpty());
+}
+
+// A picture cut short (a photo still being copied) fails the run with its
+// message, whichever format it is in, and the video already there stays.
+TEST_F(SlideshowTest, APictureCutShortFailsTheRunAndKeepsTheVideoAlreadyThere)
+{
+    // Noise, so the picture's data is most of the file and a cut lands in it.
+    QImage noise(W, H, QImage::Format_RGB32);
+    QRandomGenerator random(9);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            noise.setPixel(x, y, random.generate() | 0xFF000000u);
+    struct Case {
+        const char *name;
+        const char *format;
+        bool effects;
+    };
+    const Case cases[] = {
+        {"cut.png", "PNG", false},
+        {"cut.jpg", "JPEG", false},
+        {"cut.png", "PNG", true},
+        {"cut.jpg", "JPEG", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << (c.effects ? " with effects" : " without effects"));
+        makeForm();
+        TestDialogs().reset();
+        form->ck_image->setChecked(c.effects);
+        form->e_count->setValue(4);
+        form->e_count0->setValue(0);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(noise.save(&buffer, c.format, 95));
+        const QString cut = dir.write(c.name, bytes.left(bytes.size() * 2 / 3));
+        form->BitmapListBox->item(2)->setText(cut);
+        const QString path = dir.write("out/kept.mp4", "last week's video");
+        output("kept.mp4");
+        convert();
+        ASSERT_EQ(TestDialogs().messages.size(), 1);
+        const QString message = TestDialogs().messages[0];
+        // With effects the clip making reads it before anything is encoded.
+        const QString failure = c.effects ? "文件不是合法的图像文件!" : "生成失败!\r\n文件不是合法的图像文件!";
+        EXPECT_TRUE(message.startsWith(failure)) << message.toStdString();
+        EXPECT_TRUE(message.endsWith("\r\n" + cut)) << message.toStdString();
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), "last week's video");
+        EXPECT_EQ(QDir(dir.file("out")).entryList(QDir::Files | QDir::Hidden), QStringList{"kept.mp4"}); // nothing unfinished
+    }
 }
 
 TEST_F(SlideshowTest, AnUnreadablePictureIsRefusedBeforeEncodingStarts)
