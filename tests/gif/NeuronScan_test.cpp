@@ -15,7 +15,7 @@ struct Neurons {
     std::vector<int> blue, green, red, freq, bias;
 };
 
-Neurons RandomNeurons(int count, std::mt19937 &random)
+[[maybe_unused]] Neurons RandomNeurons(int count, std::mt19937 &random)
 {
     Neurons n;
     for (auto *channel : {&n.blue, &n.green, &n.red, &n.freq, &n.bias})
