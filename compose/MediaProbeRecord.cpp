@@ -17,7 +17,8 @@ qint32 kbits(qint64 bitsPerSecond) { return clampToInt32(bitsPerSecond / 1000); 
 // Nearest integer, a half to the even neighbour, whatever the thread's rounding mode.
 qint32 roundHalfEven(const TExtended &v) { return clampToInt32(v.roundedHalfEven()); }
 
-const TExtended microsecondsPerSecond(1000000);
+// Microseconds as seconds, in extended precision.
+TExtended Seconds(qint64 microseconds) { return TExtended(microseconds) / TExtended(1000000); }
 } // namespace
 
 qint32 ProbeFrameCount(const TProbeRecord &record)
@@ -29,16 +30,16 @@ qint32 ProbeFrameCount(const TProbeRecord &record)
         const TProbeVideoStream &v = record.FirstVideo;
         TExtended seconds;
         if (v.Duration > 0)
-            seconds = TExtended(v.Duration) / microsecondsPerSecond;
+            seconds = Seconds(v.Duration);
         else if (fileHasDuration)
-            seconds = TExtended(fileDuration) / microsecondsPerSecond;
+            seconds = Seconds(fileDuration);
         else
             return 0;
         return roundHalfEven(seconds * TExtended(v.FrameRateNum) / TExtended(v.FrameRateDen));
     }
     if (!fileHasDuration)
         return 0;
-    return roundHalfEven(TExtended(fileDuration) / microsecondsPerSecond * TExtended(10));
+    return roundHalfEven(Seconds(fileDuration) * TExtended(10));
 }
 
 QString MediaInfoText(const TMultiMediaInfo &info)
