@@ -1,9 +1,11 @@
 #include "app/OutputFrameSize.h"
 
+#include "common/ExtendedPrecision.h"
 #include "compose/PictureFit.h"
 #include "platform/DialogService.h"
 
-#include <cmath>
+#include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -27,7 +29,7 @@ std::optional<double> ChoiceRatio(const QString &choice)
 // Round to nearest, halves to even, of a product taken in extended precision.
 int RoundedProduct(int size, double ratio)
 {
-    return int(std::nearbyint(static_cast<long double>(size) * static_cast<long double>(ratio)));
+    return int(std::clamp<int64_t>((TExtended(size) * TExtended(ratio)).roundedHalfEven(), INT_MIN, INT_MAX));
 }
 
 } // namespace

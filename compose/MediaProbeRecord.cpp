@@ -1,37 +1,24 @@
 #include "compose/MediaProbeRecord.h"
 
+#include "common/ExtendedPrecision.h"
 #include "compose/DurationText.h"
 
-#include <cfenv>
-#include <cmath>
+#include <algorithm>
 #include <limits>
 
 namespace {
-qint32 clampToInt32(long double v)
+qint32 clampToInt32(qint64 v)
 {
-    if (!(v == v))
-        return 0;
-    if (v >= static_cast<long double>(std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (v <= static_cast<long double>(std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(v);
+    return qint32(std::clamp<qint64>(v, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
 }
 
-qint32 kbits(qint64 bitsPerSecond)
-{
-    return clampToInt32(static_cast<long double>(bitsPerSecond / 1000));
-}
+qint32 kbits(qint64 bitsPerSecond) { return clampToInt32(bitsPerSecond / 1000); }
 
 // Nearest integer, a half to the even neighbour, whatever the thread's rounding mode.
-qint32 roundHalfEven(long double v)
-{
-    const int saved = std::fegetround();
-    std::fesetround(FE_TONEAREST);
-    const long double r = std::nearbyintl(v);
-    std::fesetround(saved);
-    return clampToInt32(r);
-}
+qint32 roundHalfEven(const TExtended &v) { return clampToInt32(v.roundedHalfEven()); }
+
+// Microseconds as seconds, in extended precision.
+TExtended Seconds(qint64 microseconds) { return TExtended(microseconds) / TExtended(1000000); }
 } // namespace
 
 qint32 ProbeFrameCount(const TProbeRecord &record)
@@ -41,18 +28,18 @@ qint32 ProbeFrameCount(const TProbeRecord &record)
     const qint64 fileDuration = record.FileDuration < 0 ? 0 : record.FileDuration;
     if (record.VideoStreamCount > 0 && record.FirstVideo.FrameRateDen > 0) {
         const TProbeVideoStream &v = record.FirstVideo;
-        long double seconds;
+        TExtended seconds;
         if (v.Duration > 0)
-            seconds = static_cast<long double>(v.Duration) / 1000000.0L;
+            seconds = Seconds(v.Duration);
         else if (fileHasDuration)
-            seconds = static_cast<long double>(fileDuration) / 1000000.0L;
+            seconds = Seconds(fileDuration);
         else
             return 0;
-        return roundHalfEven(seconds * v.FrameRateNum / v.FrameRateDen);
+        return roundHalfEven(seconds * TExtended(v.FrameRateNum) / TExtended(v.FrameRateDen));
     }
     if (!fileHasDuration)
         return 0;
-    return roundHalfEven(static_cast<long double>(fileDuration) / 1000000.0L * 10.0L);
+    return roundHalfEven(Seconds(fileDuration) * TExtended(10));
 }
 
 QString MediaInfoText(const TMultiMediaInfo &info)
@@ -97,7 +84,7 @@ void FillMultiMediaInfo(const TProbeRecord &record, TMultiMediaInfo &info)
             // A rate of n/0 is no rate at all.
             info.FrameRate = v.FrameRateDen == 0
                                  ? 0.0
-                                 : static_cast<double>(static_cast<long double>(v.FrameRateNum) / v.FrameRateDen);
+                                 : (TExtended(v.FrameRateNum) / TExtended(v.FrameRateDen)).toDouble();
             info.VideoCodec = v.CodecName;
         } else if (stream.Kind == TProbeStreamKind::Audio) {
             const TProbeAudioStream &a = stream.Audio;

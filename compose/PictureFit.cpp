@@ -1,5 +1,6 @@
 #include "compose/PictureFit.h"
 
+#include "common/ExtendedPrecision.h"
 #include "platform/DialogService.h"
 #include "platform/Error.h"
 #include "platform/FlattenImage.h"
@@ -8,15 +9,18 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
-// Products of a size and a ratio are taken in extended precision.
-long double Product(int size, double ratio)
+// size × ratio, the product taken in extended precision and truncated toward
+// zero (beyond int's range, its nearest end).
+int TruncatedProduct(int size, double ratio)
 {
-    return static_cast<long double>(size) * static_cast<long double>(ratio);
+    const int64_t product = (TExtended(size) * TExtended(ratio)).truncated();
+    return int(std::clamp<int64_t>(product, INT_MIN, INT_MAX));
 }
 
 QImage To24Bit(const QImage &bitmap)
@@ -123,7 +127,7 @@ void StretchBitmap(QImage &bitmap, int W, int H)
 
 void ScaleBitmap(QImage &bitmap, double factor)
 {
-    StretchBitmap(bitmap, int(Product(bitmap.width(), factor)), int(Product(bitmap.height(), factor)));
+    StretchBitmap(bitmap, TruncatedProduct(bitmap.width(), factor), TruncatedProduct(bitmap.height(), factor));
 }
 
 void StretchBitmapGdip(QImage &bitmap, int W, int H, const QColor &background)

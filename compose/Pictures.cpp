@@ -1,5 +1,6 @@
 #include "compose/Pictures.h"
 
+#include "common/ExtendedPrecision.h"
 #include "compose/ImagingFiles.h"
 #include "compose/PictureBytes.h"
 #include "platform/Error.h"
@@ -127,8 +128,12 @@ QSize GetPictureSize(const QString &path, int index)
 void SetBitmapDpi(QImage &bitmap, double dpi)
 {
     // Pixels per metre, rounded half to even, stored whole on both axes.
-    const long double perMetre = std::nearbyint(static_cast<long double>(dpi) * 39.370079L);
-    if (!(perMetre >= 1 && perMetre <= 2147483647.0L))
+    if (!std::isfinite(dpi))
+        return;
+    // 39.370079 inches to the metre, in extended precision.
+    const TExtended inchesPerMetre = TExtended::FromParts(false, 0x9D7AF5FD47BEDB73u, -58);
+    const int64_t perMetre = (TExtended(dpi) * inchesPerMetre).roundedHalfEven();
+    if (!(perMetre >= 1 && perMetre <= INT32_MAX))
         return; // QImage keeps a positive resolution only
     bitmap.setDotsPerMeterX(int(perMetre));
     bitmap.setDotsPerMeterY(int(perMetre));

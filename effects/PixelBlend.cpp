@@ -1,11 +1,33 @@
 #include "effects/PixelBlend.h"
 
+#if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
 
+void BlendRow(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights)
+{
+#if defined(__SSE2__)
+    BlendRowSse2(dest, source, count, weights);
+#else
+    BlendRowPlain(dest, source, count, weights);
+#endif
+}
+
+// Byte by byte in memory order, as the vector form unpacks them.
+void BlendRowPlain(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights)
+{
+    auto *d = reinterpret_cast<uint8_t *>(dest);
+    const auto *s = reinterpret_cast<const uint8_t *>(source);
+    for (int x = 0; x < count; ++x, d += 4, s += 4)
+        for (int k = 0; k < 4; ++k)
+            d[k] = uint8_t((d[k] * (256 - weights.w[k]) + s[k] * weights.w[k]) >> 8);
+}
+
+#if defined(__SSE2__)
 // Two pixels per 16-bit half of an SSE2 register: d * keep + s * weight is at
 // most 255 * 256, so the sum fits an unsigned 16-bit lane and the shift is
 // exact.
-void BlendRow(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights)
+void BlendRowSse2(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights)
 {
     const __m128i weight = _mm_setr_epi16(short(weights.w[0]), short(weights.w[1]), short(weights.w[2]),
                                           short(weights.w[3]), short(weights.w[0]), short(weights.w[1]),
@@ -41,3 +63,4 @@ void BlendRow(uint32_t *dest, const uint32_t *source, int count, const TChannelW
             dest[x + i] = out[i];
     }
 }
+#endif

@@ -12,3 +12,10 @@ struct TChannelWeights {
 };
 
 void BlendRow(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights);
+
+// BlendRow's two forms, which give the same bytes: the plain one builds
+// everywhere, the SSE2 one is what BlendRow runs where the processor has it.
+void BlendRowPlain(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights);
+#if defined(__SSE2__)
+void BlendRowSse2(uint32_t *dest, const uint32_t *source, int count, const TChannelWeights &weights);
+#endif

@@ -2,13 +2,13 @@
 
 #include "effects/Blit.h"
 #include "effects/PixelBlend.h"
+#include "effects/RandomDraws.h"
 
 #include "effects/TransitionToolkit.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <emmintrin.h>
 #include <vector>
 
 // The pixel-level styles: fade, pixelate, dissolve, random bars and channel
@@ -79,100 +79,6 @@ void mixChannels(QImage &display, const QImage &image, int w, int h, uint32_t co
     }
 }
 
-// The seeds LocalRandom goes through from a given seed, handed out in runs.
-// Sixteen interleaved chains (s(k + 16) = A16 s(k) + C16), four to an SSE2
-// register, give the same sequence as the one serial chain, many times as fast.
-class SeedRun {
-public:
-    explicit SeedRun(uint32_t seed) : seed_(seed) {}
-
-    // out[0..n) = the next n seeds.
-    void fill(uint32_t *out, int n)
-    {
-        if (n <= 0)
-            return;
-        alignas(16) uint32_t first[kLanes];
-        uint32_t seed = seed_;
-        for (uint32_t &lane : first)
-            lane = seed = seed * kA + kC;
-        __m128i lanes[4];
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = _mm_load_si128(reinterpret_cast<const __m128i *>(first + 4 * k));
-        const __m128i a = _mm_set1_epi32(int(Power(kLanes).a));
-        const __m128i c = _mm_set1_epi32(int(Power(kLanes).c));
-        int i = 0;
-        for (; i + kLanes <= n; i += kLanes)
-            for (int k = 0; k < 4; ++k) {
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(out + i + 4 * k), lanes[k]);
-                lanes[k] = _mm_add_epi32(Multiply(lanes[k], a), c);
-            }
-        if (i < n) {
-            alignas(16) uint32_t rest[kLanes];
-            for (int k = 0; k < 4; ++k)
-                _mm_store_si128(reinterpret_cast<__m128i *>(rest + 4 * k), lanes[k]);
-            for (int j = 0; i < n; ++i, ++j)
-                out[i] = rest[j];
-        }
-        seed_ = out[n - 1];
-    }
-
-    // floor(seed * 100 / 2^32) < percent, as LocalRandom::next(100) < percent,
-    // holds exactly when seed < ceil(percent * 2^32 / 100).
-    static uint64_t Limit(int percent) { return ((uint64_t(std::clamp(percent, 0, 100)) << 32) + 99) / 100; }
-
-private:
-    static constexpr uint32_t kA = 134775813u;
-    static constexpr uint32_t kC = 1u;
-    static constexpr int kLanes = 16;
-
-    // s(k + n) = a s(k) + c.
-    struct Step {
-        uint32_t a, c;
-    };
-    static constexpr Step Power(int n)
-    {
-        Step step{1u, 0u};
-        for (int i = 0; i < n; ++i)
-            step = {step.a * kA, step.c * kA + kC};
-        return step;
-    }
-
-    // The low 32 bits of each lane's product (SSE2 multiplies two lanes at a time).
-    static __m128i Multiply(__m128i x, __m128i y)
-    {
-        const __m128i even = _mm_mul_epu32(x, y);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(x, 32), _mm_srli_epi64(y, 32));
-        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                                  _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
-    }
-
-    uint32_t seed_;
-};
-
-// d[x] = s[x] where draws[x] < limit (limit up to 2^32).
-void takeDrawn(uint32_t *d, const uint32_t *s, const uint32_t *draws, int n, uint64_t limit)
-{
-    if (limit > UINT32_MAX) {
-        std::memcpy(d, s, size_t(std::max(n, 0)) * kPixel);
-        return;
-    }
-    // Unsigned comparison through the signed one, both sides offset by 2^31.
-    const __m128i bias = _mm_set1_epi32(INT32_MIN);
-    const __m128i bound = _mm_xor_si128(_mm_set1_epi32(int(uint32_t(limit))), bias);
-    int x = 0;
-    for (; x + 4 <= n; x += 4) {
-        const __m128i draw = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(draws + x)), bias);
-        const __m128i take = _mm_cmplt_epi32(draw, bound);
-        const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + x));
-        const __m128i fresh = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + x),
-                         _mm_or_si128(_mm_and_si128(take, fresh), _mm_andnot_si128(take, old)));
-    }
-    for (; x < n; ++x)
-        if (draws[x] < limit)
-            d[x] = s[x];
-}
-
 } // namespace
 
 void Transition119(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H, int, int, int Percent)
@@ -211,7 +117,7 @@ void Transition169(TWorkBitmap &Display, const TWorkBitmap &Image, int W, int H,
         seeds.fill(draws.data(), W);
         uint32_t *d = row(Display.Pixels, y);
         const uint32_t *s = row(Image.Pixels, y);
-        takeDrawn(d, s, draws.data(), W, limit);
+        TakeDrawn(d, s, draws.data(), W, limit);
     }
 }
 

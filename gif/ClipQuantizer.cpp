@@ -1,14 +1,12 @@
 #include "gif/ClipQuantizer.h"
 
+#include "gif/NeuronScan.h"
+
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace {
 
@@ -253,30 +251,10 @@ public:
         const int start = netIndex_[g];
         int lo = start & ~7, hi = lo; // the neurons whose distances are known
         int nearest = INT16_MAX;
-#ifdef __SSE2__
-        const __m128i vb = _mm_set1_epi16(int16_t(b)), vg = _mm_set1_epi16(int16_t(g)), vr = _mm_set1_epi16(int16_t(r));
-        auto absDiff = [](__m128i x, __m128i y) { return _mm_max_epi16(_mm_sub_epi16(x, y), _mm_sub_epi16(y, x)); };
         auto measure = [&](int i) {
-            const auto at = [i](const std::array<int16_t, 256> &a) {
-                return _mm_load_si128(reinterpret_cast<const __m128i *>(a.data() + i));
-            };
-            const __m128i d = _mm_add_epi16(_mm_add_epi16(absDiff(at(sortedBlue_), vb), absDiff(at(sortedGreen_), vg)),
-                                            absDiff(at(sortedRed_), vr));
-            _mm_store_si128(reinterpret_cast<__m128i *>(distance.data() + i), d);
-            __m128i least = _mm_min_epi16(d, _mm_shuffle_epi32(d, _MM_SHUFFLE(1, 0, 3, 2)));
-            least = _mm_min_epi16(least, _mm_shuffle_epi32(least, _MM_SHUFFLE(2, 3, 0, 1)));
-            least = _mm_min_epi16(least, _mm_srli_epi32(least, 16));
-            nearest = std::min(nearest, int(int16_t(_mm_cvtsi128_si32(least))));
+            nearest = std::min(nearest, MeasureEightNeurons(sortedBlue_.data(), sortedGreen_.data(), sortedRed_.data(),
+                                                            i, b, g, r, distance.data()));
         };
-#else
-        auto measure = [&](int i) {
-            for (int k = i; k < i + 8; ++k) {
-                distance[k] = int16_t(std::abs(sortedBlue_[k] - b) + std::abs(sortedGreen_[k] - g)
-                                      + std::abs(sortedRed_[k] - r));
-                nearest = std::min(nearest, int(distance[k]));
-            }
-        };
-#endif
         bool up = true, down = lo > 0;
         while (up || down) {
             // Greens rise with the index: a block's first (last) green bounds
@@ -332,84 +310,11 @@ private:
     // move on, the nearest's towards being picked less.
     int contest(int b, int g, int r)
     {
-        int bestPos = -1, bestBiasPos = -1;
-        int bestDistance = INT_MAX, bestBiasDistance = INT_MAX;
-        const int groups = int(freq_.size());
-#ifdef __SSE2__
-        const __m128i vb = _mm_set1_epi32(b), vg = _mm_set1_epi32(g), vr = _mm_set1_epi32(r);
-        auto absolute = [](__m128i x) {
-            const __m128i sign = _mm_srai_epi32(x, 31);
-            return _mm_sub_epi32(_mm_xor_si128(x, sign), sign);
-        };
-        auto load = [](const std::vector<int> &v, int i) {
-            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(v.data() + i));
-        };
-        auto select = [](__m128i mask, __m128i yes, __m128i no) {
-            return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
-        };
-        // Per lane: the least distances and where they were first met.
-        __m128i least = _mm_set1_epi32(INT_MAX), leastAt = _mm_set1_epi32(-1);
-        __m128i leastBiased = _mm_set1_epi32(INT_MAX), leastBiasedAt = _mm_set1_epi32(-1);
-        __m128i at = _mm_setr_epi32(0, 1, 2, 3);
-        const __m128i four = _mm_set1_epi32(4);
-        for (int i = 0; i < groups; i += 4, at = _mm_add_epi32(at, four)) {
-            const __m128i distance =
-                _mm_add_epi32(_mm_add_epi32(absolute(_mm_sub_epi32(load(blue_, i), vb)),
-                                            absolute(_mm_sub_epi32(load(green_, i), vg))),
-                              absolute(_mm_sub_epi32(load(red_, i), vr)));
-            // The bias is shifted as an unsigned 32-bit value (a logical shift).
-            const __m128i biased = _mm_sub_epi32(distance, _mm_srli_epi32(load(bias_, i), 12));
-            const __m128i closer = _mm_cmplt_epi32(distance, least);
-            least = select(closer, distance, least);
-            leastAt = select(closer, at, leastAt);
-            const __m128i closerBiased = _mm_cmplt_epi32(biased, leastBiased);
-            leastBiased = select(closerBiased, biased, leastBiased);
-            leastBiasedAt = select(closerBiased, at, leastBiasedAt);
-        }
-        alignas(16) int lanes[4][4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[0]), least);
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[1]), leastAt);
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[2]), leastBiased);
-        _mm_store_si128(reinterpret_cast<__m128i *>(lanes[3]), leastBiasedAt);
-        // Across the lanes, the least value met first.
-        for (int k = 0; k < 4; ++k) {
-            if (lanes[0][k] < bestDistance || (lanes[0][k] == bestDistance && lanes[1][k] < bestPos)) {
-                bestDistance = lanes[0][k];
-                bestPos = lanes[1][k];
-            }
-            if (lanes[2][k] < bestBiasDistance || (lanes[2][k] == bestBiasDistance && lanes[3][k] < bestBiasPos)) {
-                bestBiasDistance = lanes[2][k];
-                bestBiasPos = lanes[3][k];
-            }
-        }
-        for (int i = 0; i < groups; i += 4) {
-            const __m128i freq = load(freq_, i);
-            const __m128i betaFreq = _mm_srai_epi32(freq, 10);
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(freq_.data() + i), _mm_sub_epi32(freq, betaFreq));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(bias_.data() + i),
-                            _mm_add_epi32(load(bias_, i), _mm_slli_epi32(betaFreq, 10)));
-        }
-#else
-        for (int i = 0; i < groups; ++i) {
-            const int distance = std::abs(blue_[i] - b) + std::abs(green_[i] - g) + std::abs(red_[i] - r);
-            if (distance < bestDistance) {
-                bestDistance = distance;
-                bestPos = i;
-            }
-            // The bias is shifted as an unsigned 32-bit value (a logical shift).
-            const int biasDistance = distance - int(uint32_t(bias_[i]) >> 12);
-            if (biasDistance < bestBiasDistance) {
-                bestBiasDistance = biasDistance;
-                bestBiasPos = i;
-            }
-            const int betaFreq = freq_[i] >> 10;
-            freq_[i] -= betaFreq;
-            bias_[i] += betaFreq << 10;
-        }
-#endif
-        freq_[bestPos] += 64;
-        bias_[bestPos] -= 65536;
-        return bestBiasPos;
+        const TNeuronContest won = NeuronContest(blue_.data(), green_.data(), red_.data(), freq_.data(), bias_.data(),
+                                                 int(freq_.size()), b, g, r);
+        freq_[won.nearest] += 64;
+        bias_[won.nearest] -= 65536;
+        return won.nearestBiased;
     }
 
     // Moves neuron i towards the colour by a / scale of the way.

@@ -2,10 +2,10 @@
 
 #include "gif/GifCodeWriter.h"
 #include "gif/GifPicture.h"
+#include "gif/HighestByte.h"
 
 #include <algorithm>
 #include <cstring>
-#include <emmintrin.h>
 #include <memory>
 #include <vector>
 
@@ -154,18 +154,7 @@ private:
     {
         if (indexLimit_ >= 256)
             return;
-        __m128i highest16 = _mm_setzero_si128();
-        int64_t i = 0;
-        for (; i + 16 <= count; i += 16)
-            highest16 = _mm_max_epu8(highest16, _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + i)));
-        uint8_t lanes[16];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), highest16);
-        uint8_t highest = 0;
-        for (const uint8_t lane : lanes)
-            highest = std::max(highest, lane);
-        for (; i < count; ++i)
-            highest = std::max(highest, pixels[i]);
-        if (highest >= indexLimit_)
+        if (HighestByte(pixels, count) >= indexLimit_)
             RaiseGifError(GifMsg::ColorNotInTable);
     }
 

@@ -54,6 +54,9 @@ TEST(ProbeFrameCount, FollowsTheRules)
         {"stream without duration falls back to the file's", record(4000000, {video(30, 1, NoDurationValue)}), 120},
         {"neither duration", record(NoDurationValue, {video(25, 1, NoDurationValue)}), 0},
         {"NTSC rate", record(10000000, {video(30000, 1001, 10000000)}), 300},
+        // Exactly 61.5 and 64.5, which the steps in extended precision round off the half.
+        {"NTSC rate, extended precision below the half", record(0, {video(30000, 1001, 2052050)}), 61},
+        {"NTSC rate, extended precision above the half", record(0, {video(30000, 1001, 2152150)}), 65},
         {"half rounds to even (down)", record(0, {video(1, 1, 2500000)}), 2},
         {"half rounds to even (up)", record(0, {video(1, 1, 3500000)}), 4},
         {"denominator 0: ten per second", record(2340000, {video(25, 0, 2340000)}), 23},

@@ -169,6 +169,12 @@ TEST(StretchBitmap, StretchesAndScales)
 
     ScaleBitmap(bitmap, 0.01); // 0 wide: nothing left to draw
     EXPECT_TRUE(bitmap.isNull());
+
+    // Exactly 2202.999999999999999889 wide, which extended precision rounds
+    // to 2203 before the truncation, on every processor.
+    bitmap = Filled(2221, 2, Qt::red);
+    ScaleBitmap(bitmap, 2203.0 / 2221);
+    EXPECT_EQ(bitmap.size(), QSize(2203, 1));
 }
 
 TEST(StretchBitmapGdip, CompositesOverTheBackground)
