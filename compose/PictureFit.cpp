@@ -123,7 +123,13 @@ void StretchBitmap(QImage &bitmap, int W, int H)
 
 void ScaleBitmap(QImage &bitmap, double factor)
 {
-    StretchBitmap(bitmap, int(Product(bitmap.width(), factor)), int(Product(bitmap.height(), factor)));
+    const QSize size = ScaledSize(bitmap.size(), factor);
+    StretchBitmap(bitmap, size.width(), size.height());
+}
+
+QSize ScaledSize(QSize size, double factor)
+{
+    return QSize(int(Product(size.width(), factor)), int(Product(size.height(), factor)));
 }
 
 void StretchBitmapGdip(QImage &bitmap, int W, int H, const QColor &background)
