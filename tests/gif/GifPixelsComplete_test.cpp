@@ -30,9 +30,8 @@ TEST(GifPixelsComplete, TellsWhetherTheDataCodedEveryKeptPixel)
          ImageDescriptor(0, 0, 4, 2) + PlainImageData(QByteArray(7, '\1')), false},
         {"a code past the table", {4, 1},
          ImageDescriptor(0, 0, 4, 1) + char(2) + SubBlocks(PackCodes({{4, 3}, {1, 3}, {7, 3}, {2, 3}, {5, 3}})), false},
-        {"a string code right after a clear code", {4, 1},
-         ImageDescriptor(0, 0, 4, 1) + char(2) + SubBlocks(PackCodes({{4, 3}, {6, 3}, {1, 3}, {2, 3}, {5, 3}})),
-         false},
+        {"a string code right after a clear code", {3, 1},
+         ImageDescriptor(0, 0, 3, 1) + char(2) + SubBlocks(PackCodes({{4, 3}, {6, 3}, {1, 3}, {2, 3}})), false},
         {"the code about to be made (a run)", {3, 1},
          ImageDescriptor(0, 0, 3, 1) + char(2) + SubBlocks(PackCodes({{4, 3}, {1, 3}, {6, 3}, {5, 3}})), true},
     };
