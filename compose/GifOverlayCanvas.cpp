@@ -67,3 +67,9 @@ const QImage &TGifOverlayCanvas::Drawn() const
         return none;
     return stretch_.road() == TPartialStretch::Road::Same ? pixels_.Image() : drawn_;
 }
+
+int64_t TGifOverlayCanvas::DrawnBytes() const
+{
+    const QSize drawn = stretch_.DrawnSize();
+    return drawn.isEmpty() ? 0 : int64_t(drawn.width()) * drawn.height() * 3;
+}

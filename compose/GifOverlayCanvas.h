@@ -39,6 +39,10 @@ public:
     // the whole picture.
     const QImage &Drawn() const;
 
+    // Bytes of the drawn picture.
+    int64_t DrawnBytes() const;
+    // How much of the screen a frame's rectangle covers, on average (0..1).
+    double MeanFrameShare() const { return frames_->MeanFrameShare(); }
     // Bytes of screen pixels kept (tests bound it).
     int64_t HeldScreenBytes() const { return pixels_.HeldBytes(); }
 

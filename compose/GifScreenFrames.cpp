@@ -129,6 +129,17 @@ std::unique_ptr<TGifScreenFrames> TGifScreenFrames::Open(const QString &path, in
     return gif;
 }
 
+double TGifScreenFrames::MeanFrameShare() const
+{
+    const QRect screen(QPoint(0, 0), screen_);
+    double covered = 0;
+    for (const Frame &frame : frames_) {
+        const QRect shown = frame.rect & screen;
+        covered += double(shown.width()) * shown.height();
+    }
+    return covered / (double(screen_.width()) * screen_.height() * double(frames_.size()));
+}
+
 TIndexColors TGifScreenFrames::colorsOf(const Frame &frame) const
 {
     TIndexColors colors;

@@ -48,6 +48,8 @@ public:
     QSize Screen() const { return screen_; }
     // The screen before the first frame.
     QRgb StartColor() const { return startColor_; }
+    // How much of the screen a frame's rectangle covers, on average (0..1).
+    double MeanFrameShare() const;
 
     // Shows frame `index` on `pixels` (a screen of Screen()): 0 starts from
     // the empty screen, any other follows the frame before it. `changed` gets

@@ -123,12 +123,20 @@ private:
 
     void ResetTable()
     {
-        for (int c = 0; c < clear_; ++c) {
-            prefix_[c] = 0;
-            suffix_[c] = uint8_t(c);
+        if (!tableMade_) {
+            for (int c = 0; c < clear_; ++c) {
+                prefix_[c] = 0;
+                suffix_[c] = uint8_t(c);
+            }
+            std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(4096 - clear_));
+            std::memset(suffix_ + clear_, 0, size_t(4096 - clear_));
+            tableMade_ = true;
+        } else {
+            // Only the entries made since the last clear were written: zeroing
+            // them leaves the table as new, however often data clears it.
+            std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(next_ - clear_));
+            std::memset(suffix_ + clear_, 0, size_t(next_ - clear_));
         }
-        std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(4096 - clear_));
-        std::memset(suffix_ + clear_, 0, size_t(4096 - clear_));
         width_ = m_ + 1;
         limit_ = 2 * clear_;
         next_ = clear_ + 2;
@@ -200,6 +208,7 @@ private:
     bool warnedShort_ = false;
     bool startPending_ = true;
     bool beyondTable_ = false;
+    bool tableMade_ = false;
     uint64_t bits_ = 0;
     int bitCount_ = 0;
 

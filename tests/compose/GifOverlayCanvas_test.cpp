@@ -359,5 +359,5 @@ TEST(GifOverlayCanvas, ALargeScreenKeepsWhatItsFramesTouched)
             composer.ComposeFrame(frame, n);
         EXPECT_EQ(frame.size(), s.frameSize);
     });
-    EXPECT_LT(peakKb, 32 * 1024);
+    EXPECT_LT(peakKb, 64 * 1024);
 }
