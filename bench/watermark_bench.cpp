@@ -14,6 +14,14 @@
 // BM_GifWatermarkFramesReadAlone: each frame read on its own from the file,
 // starting again from its first frame, as every frame once was (frame k costs
 // k decodes).
+//
+// BM_LargeScreenGifAgainstPng/watermark and /mask: 300 frames of a 4 x 4 dot
+// moving over a 4000 x 3000 screen, as the picture watermark (100 %, centred)
+// or as the mask (stretched to the frame), on 300 frames over 10 pictures of
+// 320 x 240, against a still PNG of the same size; both runs include reading
+// the overlay. Only each GIF frame's rectangle changes the picture, so a
+// frame should cost about what a still overlay does: "ratio" (GIF run / PNG
+// run) has the goal 2 or below.
 
 #include "BenchSupport.h"
 #include "compose/FrameComposer.h"
@@ -206,6 +214,119 @@ void BM_GifWatermarkFramesReadAlone(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GifWatermarkFramesReadAlone)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+constexpr int LargeWidth = 4000;
+constexpr int LargeHeight = 3000;
+constexpr int DotFrames = 300;
+constexpr int LargePictures = 10;
+
+// The dot on a white screen (the global table's last grey is white), each
+// frame taken back off before the next (disposal 2).
+QString WriteDotGif(const QString &folder)
+{
+    QByteArray gif = GifStart(LargeWidth, LargeHeight, 4);
+    gif[11] = 3; // the background: white
+    for (int f = 0; f < DotFrames; ++f)
+        gif += GraphicControl(4, 2) + ImageDescriptor(13 * f % (LargeWidth - 4), 10 * f % (LargeHeight - 4), 4, 4) +
+               PlainImageData(QByteArray(16, '\1'));
+    const QString path = folder + "/dot.gif";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(gif + ';');
+    return path;
+}
+
+QString WriteDotPng(const QString &folder)
+{
+    QImage still(LargeWidth, LargeHeight, QImage::Format_RGB32);
+    still.fill(Qt::white);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            still.setPixel(LargeWidth / 2 + x, LargeHeight / 2 + y, qRgb(85, 85, 85));
+    const QString path = folder + "/dot.png";
+    still.save(path);
+    return path;
+}
+
+QStringList WriteSmallPictures(const QString &folder)
+{
+    QStringList paths;
+    for (int i = 0; i < LargePictures; ++i) {
+        QImage picture(FrameWidth, FrameHeight, QImage::Format_RGB32);
+        for (int y = 0; y < FrameHeight; ++y)
+            for (int x = 0; x < FrameWidth; ++x)
+                picture.setPixel(x, y, qRgb((x + 20 * i) % 256, y % 256, (x + y) % 256));
+        paths << folder + QStringLiteral("/small%1.png").arg(i);
+        picture.save(paths.back());
+    }
+    return paths;
+}
+
+// Seconds to compose 300 frames over the pictures (30 frames a picture)
+// with the overlay as watermark or mask, reading the overlay included.
+double LargeScreenRunSeconds(const QStringList &pictures, const QString &overlay, int frameCount, bool mask)
+{
+    QElapsedTimer timer;
+    timer.start();
+    TSlideshowFrameSettings settings;
+    settings.frameSize = QSize(FrameWidth, FrameHeight);
+    settings.frameTime = 66667;
+    settings.pictures = pictures;
+    settings.readAheadOnWorker = false;
+    if (mask) {
+        settings.useMask = true;
+        settings.maskPath = overlay;
+        settings.maskFrameCount = frameCount;
+        if (frameCount == 1)
+            LoadPictureFile(overlay, settings.mask, QImage::Format_BGR888, true);
+    } else {
+        settings.watermarkPath = overlay;
+        settings.watermarkFrameCount = frameCount;
+        settings.watermarkPlace = {opCenter, 0, 0};
+    }
+    TFrameComposer composer(std::move(settings));
+    QImage frame(FrameWidth, FrameHeight, QImage::Format_BGR888);
+    int number = 0;
+    for (int slot = 0; slot < LargePictures; ++slot) {
+        composer.BeginSlot(slot);
+        for (int i = 0; i < DotFrames / LargePictures; ++i) {
+            composer.ComposeFrame(frame, ++number);
+            benchmark::DoNotOptimize(frame.constBits());
+        }
+        composer.EndSlot();
+    }
+    return timer.nsecsElapsed() / 1e9;
+}
+
+void BM_LargeScreenGifAgainstPng(benchmark::State &state)
+{
+    const bool mask = state.range(0) == 1;
+    state.SetLabel(mask ? "mask" : "watermark");
+    QTemporaryDir dir;
+    const QStringList pictures = WriteSmallPictures(dir.path());
+    const QString png = WriteDotPng(dir.path());
+    const QString gif = WriteDotGif(dir.path());
+    if (GetPictureFrameCount(gif) != DotFrames) {
+        state.SkipWithError("the GIF does not read back");
+        return;
+    }
+    double pngSeconds = 0, gifSeconds = 0;
+    for (auto _ : state) {
+        pngSeconds += LargeScreenRunSeconds(pictures, png, 1, mask);
+        gifSeconds += LargeScreenRunSeconds(pictures, gif, DotFrames, mask);
+    }
+    state.counters["png_ms"] = pngSeconds * 1000 / state.iterations();
+    state.counters["gif_ms"] = gifSeconds * 1000 / state.iterations();
+    state.counters["ratio"] = gifSeconds / pngSeconds;
+    std::printf("4000 x 3000 %s, GIF of a moving dot / PNG: %.2f (goal <= 2)\n", mask ? "mask" : "watermark",
+                gifSeconds / pngSeconds);
+}
+BENCHMARK(BM_LargeScreenGifAgainstPng)
+    ->ArgName("mask")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -24,6 +24,12 @@ QImage TAnimatedOverlay::read(int index)
     return frame;
 }
 
+void TAnimatedOverlay::StartAt(int index)
+{
+    next_ = index >= 0 && index < frameCount_ ? index : 0;
+    keeping_ = false;
+}
+
 const QImage &TAnimatedOverlay::Next()
 {
     const int index = next_;

@@ -33,6 +33,9 @@ public:
     // The next frame: 0, 1, …, frameCount − 1, 0, … Raises the reader's
     // errors, and LoadPictureFrameGdip's for a frame the reader lacks.
     const QImage &Next();
+    // The next frame is `index` (before any is read): the frames from there
+    // on are read as they come, none kept.
+    void StartAt(int index);
     // How many frames were read from the file so far.
     int FramesRead() const { return framesRead_; }
 

@@ -1,8 +1,8 @@
 #include "compose/FrameComposer.h"
 
-#include "compose/AnimatedOverlay.h"
 #include "compose/EffectClipFrames.h"
 #include "compose/Lyrics.h"
+#include "compose/OverlayFrames.h"
 #include "compose/PictureFit.h"
 #include "compose/PictureHandOver.h"
 #include "compose/Pictures.h"
@@ -192,13 +192,13 @@ void TFrameComposer::addMask(QList<OverlayLayer> &layers)
     if (settings_.maskFrameCount > 1) {
         if (!maskFrames_) {
             const QSize size = settings_.frameSize;
-            maskFrames_ = std::make_unique<TAnimatedOverlay>(settings_.maskPath, settings_.maskFrameCount,
-                                                             [size](QImage &mask) {
-                                                                 if (mask.size() != size)
-                                                                     StretchBitmap(mask, size.width(), size.height());
-                                                             });
+            maskFrames_ = std::make_unique<TOverlayFrames>(settings_.maskPath, settings_.maskFrameCount,
+                                                           [size](QSize) { return size; });
         }
-        MaskBitmap = maskFrames_->Next();
+        // Drawn from where the frames are kept, at the frame size: a copy
+        // kept until the next frame would make that frame copy it whole.
+        layers << OverlayLayer::Mask(maskFrames_->Next());
+        return;
     }
     if (MaskBitmap.size() != settings_.frameSize)
         StretchBitmap(MaskBitmap, settings_.frameSize.width(), settings_.frameSize.height());
@@ -213,11 +213,14 @@ void TFrameComposer::addWatermark(QList<OverlayLayer> &layers)
     const double factor = settings_.watermarkScalePercent / 100.0;
     if (settings_.watermarkFrameCount > 1) {
         if (!watermarkFrames_)
-            watermarkFrames_ = std::make_unique<TAnimatedOverlay>(
+            watermarkFrames_ = std::make_unique<TOverlayFrames>(
                 settings_.watermarkPath, settings_.watermarkFrameCount,
-                [factor](QImage &watermark) { ScaleBitmap(watermark, factor); });
-        WatermarkBitmap = watermarkFrames_->Next();
-    } else if (WatermarkBitmap.width() == 0 || WatermarkBitmap.height() == 0) {
+                [factor](QSize screen) { return ScaledSize(screen, factor); });
+        // Drawn from where the frames are kept (see addMask).
+        layers << OverlayLayer::Bitmap(watermarkFrames_->Next(), settings_.watermarkPlace);
+        return;
+    }
+    if (WatermarkBitmap.width() == 0 || WatermarkBitmap.height() == 0) {
         LoadPictureFile(settings_.watermarkPath, WatermarkBitmap, QImage::Format_BGR888, true);
         ScaleBitmap(WatermarkBitmap, factor);
     }

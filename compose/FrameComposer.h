@@ -14,8 +14,8 @@
 #include <memory>
 #include <vector>
 
-class TAnimatedOverlay;
 class TEffectClipFrames;
+class TOverlayFrames;
 class TReadAheadWorker;
 
 // What a slideshow run draws on its frames, taken from the main window when
@@ -61,8 +61,8 @@ struct TSlideshowFrameSettings {
 // frame, then the mask, the picture watermark, the text watermark, the
 // shooting time and the lyric line. What stays the same for a whole slot
 // (the fitted picture, its shooting time) is read once per slot; the mask,
-// watermark and text bitmaps once per run, an animated mask's or
-// watermark's frames too, which step one frame per output frame.
+// watermark and text bitmaps once per run. An animated mask or watermark
+// steps one frame per output frame (TOverlayFrames).
 // Everything runs in the GUI thread but the reading ahead of a later slot's
 // picture or clip, which overlaps the encoder's work on the frames before it.
 class TFrameComposer {
@@ -150,9 +150,9 @@ private:
         QString shootingTime;
     };
     std::deque<PreparedSlot> prepared_;
-    // The frames of an animated mask and watermark, read once per run.
-    std::unique_ptr<TAnimatedOverlay> maskFrames_;
-    std::unique_ptr<TAnimatedOverlay> watermarkFrames_;
+    // The frames of an animated mask and watermark.
+    std::unique_ptr<TOverlayFrames> maskFrames_;
+    std::unique_ptr<TOverlayFrames> watermarkFrames_;
     // Made on the first read ahead; goes first, letting its read finish.
     std::unique_ptr<TReadAheadWorker> worker_;
 };

@@ -127,7 +127,13 @@ void StretchBitmap(QImage &bitmap, int W, int H)
 
 void ScaleBitmap(QImage &bitmap, double factor)
 {
-    StretchBitmap(bitmap, TruncatedProduct(bitmap.width(), factor), TruncatedProduct(bitmap.height(), factor));
+    const QSize size = ScaledSize(bitmap.size(), factor);
+    StretchBitmap(bitmap, size.width(), size.height());
+}
+
+QSize ScaledSize(QSize size, double factor)
+{
+    return QSize(TruncatedProduct(size.width(), factor), TruncatedProduct(size.height(), factor));
 }
 
 void StretchBitmapGdip(QImage &bitmap, int W, int H, const QColor &background)

@@ -27,8 +27,11 @@ void FitBitmapToFrame(QImage &bitmap, int W, int H);
 // leaves an empty bitmap.
 void StretchBitmap(QImage &bitmap, int W, int H);
 
-// StretchBitmap to (w × factor, h × factor), each truncated toward zero.
+// StretchBitmap to ScaledSize(bitmap's size, factor).
 void ScaleBitmap(QImage &bitmap, double factor);
+// (w × factor, h × factor), each product taken in extended precision and
+// truncated toward zero.
+QSize ScaledSize(QSize size, double factor);
 
 // Makes `bitmap` W × H with the picture stretched over it with high-quality
 // filtering, composited over `background`; 24-bit. A W or H not above 0

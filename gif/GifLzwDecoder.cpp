@@ -41,6 +41,10 @@ public:
         return true;
     }
 
+    // A code named an entry the table did not hold yet: the data is damaged,
+    // and decoders differ in what they make of it.
+    bool MetCodeBeyondTable() const { return beyondTable_; }
+
     // Skips what is left of the image data up to and including its terminator
     // and leaves the stream there.
     void Finish()
@@ -119,12 +123,20 @@ private:
 
     void ResetTable()
     {
-        for (int c = 0; c < clear_; ++c) {
-            prefix_[c] = 0;
-            suffix_[c] = uint8_t(c);
+        if (!tableMade_) {
+            for (int c = 0; c < clear_; ++c) {
+                prefix_[c] = 0;
+                suffix_[c] = uint8_t(c);
+            }
+            std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(4096 - clear_));
+            std::memset(suffix_ + clear_, 0, size_t(4096 - clear_));
+            tableMade_ = true;
+        } else {
+            // Only the entries made since the last clear were written: zeroing
+            // them leaves the table as new, however often data clears it.
+            std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(next_ - clear_));
+            std::memset(suffix_ + clear_, 0, size_t(next_ - clear_));
         }
-        std::memset(prefix_ + clear_, 0, sizeof(uint16_t) * size_t(4096 - clear_));
-        std::memset(suffix_ + clear_, 0, size_t(4096 - clear_));
         width_ = m_ + 1;
         limit_ = 2 * clear_;
         next_ = clear_ + 2;
@@ -147,12 +159,16 @@ private:
                 return code;
             if (code == end_)
                 return -2;
+            if (code > clear_)
+                beyondTable_ = true;
             first_ = old_ = code;
             return code;
         }
         if (code == end_)
             return -2;
         const int incoming = code;
+        if (code > next_)
+            beyondTable_ = true;
         if (code >= next_) {
             stack_[sp_++] = uint8_t(first_);
             code = old_;
@@ -191,6 +207,8 @@ private:
     bool streamEnded_ = false; // the data ended before it
     bool warnedShort_ = false;
     bool startPending_ = true;
+    bool beyondTable_ = false;
+    bool tableMade_ = false;
     uint64_t bits_ = 0;
     int bitCount_ = 0;
 
@@ -205,7 +223,7 @@ private:
 
 } // namespace
 
-void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, int codedHeight)
+bool DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, int codedHeight)
 {
     frame.AllocPixels();
     uint8_t *pixels = frame.PixelData();
@@ -217,12 +235,13 @@ void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, in
 
     uint8_t minCodeSize;
     if (!stream.ReadByte(minCodeSize))
-        return;
+        return false;
     // The tables hold 4096 codes: a larger start would not fit.
     if (minCodeSize > 11)
         RaiseGifError(GifMsg::InvalidCodeSize);
 
     auto decoder = std::make_unique<LzwDecoder>(frame, stream, minCodeSize);
+    bool complete = false;
     if (pixels) {
         // Rows are decoded whole; a row wider than the kept part, or one
         // below it, goes through a spare row and keeps only what is kept.
@@ -246,11 +265,13 @@ void DecodePixels(TGIFSubImage &frame, GifReadStream &stream, int codedWidth, in
             for (int y = passes == 1 ? 0 : kInterlaceStart[pass]; y < codedHeight && going && rowsLeft > 0;
                  y += passes == 1 ? 1 : kInterlaceStep[pass])
                 going = decodeRow(y);
+        complete = going && rowsLeft == 0;
     }
     decoder->Finish();
+    return complete && !decoder->MetCodeBeyondTable();
 }
 
-void DecodePixels(TGIFSubImage &frame, GifReadStream &stream)
+bool DecodePixels(TGIFSubImage &frame, GifReadStream &stream)
 {
-    DecodePixels(frame, stream, frame.Width(), frame.Height());
+    return DecodePixels(frame, stream, frame.Width(), frame.Height());
 }

@@ -248,6 +248,9 @@ public:
     const uint8_t *PixelData() const { return pixels_.get(); }
     int64_t PixelDataSize() const { return pixelsSize_; }
     int64_t HeldPixels() const override { return pixelsSize_; }
+    // The frame as read from a file: its image data coded every row it keeps,
+    // whole, and named no code its table lacked (see DecodePixels).
+    bool PixelsComplete() const { return pixelsComplete_; }
 
     TGIFColorMap &ActiveColorTable();
     bool IsInterlaced() const { return Descriptor.PackedFields & 0x40; }
@@ -303,6 +306,7 @@ private:
     QImage mask_;
     bool maskPending_ = true;
     bool usesKeyColor_ = false;
+    bool pixelsComplete_ = false;
     QList<QRgb> palette_; // cached; empty = none
     TGIFLocalColorMap colorTable_{this};
     std::unique_ptr<TGIFExtensionList> extensions_;

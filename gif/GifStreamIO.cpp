@@ -266,6 +266,7 @@ void TGIFFrameList::LoadItems(GifReadStream &stream)
 void TGIFSubImage::LoadFromStream(GifReadStream &stream)
 {
     ClearFrame();
+    pixelsComplete_ = false;
     extensions_->LoadItems(stream);
     if (stream.AtEnd())
         return;
@@ -295,7 +296,7 @@ void TGIFSubImage::LoadFromStream(GifReadStream &stream)
         Descriptor.Width = uint16_t(kept(codedWidth, Descriptor.Left, Picture()->Width()));
         Descriptor.Height = uint16_t(kept(codedHeight, Descriptor.Top, Picture()->Height()));
     }
-    DecodePixels(*this, stream, codedWidth, codedHeight);
+    pixelsComplete_ = DecodePixels(*this, stream, codedWidth, codedHeight);
 }
 
 void TGIFSubImage::SaveToStream(GifWriteStream &stream)
