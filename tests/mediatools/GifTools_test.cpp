@@ -475,8 +475,9 @@ TEST_F(GifToolsTest, TheConvertersReplaceTheirOutputsDurablyAndLeaveEveryOtherFi
             EXPECT_EQ(FileBytesOrMissing(user), "the user's " + QFileInfo(user).fileName().toUtf8());
         EXPECT_FALSE(QFile::exists(leftover));
         EXPECT_TRUE(UnfinishedFilesIn(dir.path()).isEmpty());
-        if (c.toGif)
+        if (c.toGif) {
             EXPECT_EQ(FileBytes(c.source), sourceBytes);
+        }
     }
 }
 
