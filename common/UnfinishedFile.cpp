@@ -70,11 +70,21 @@ qint64 leftoverProcess(const QString &name, const NameParts &parts)
     return middle.left(dash).toLongLong();
 }
 
+// A process that has ended, or ended and waits for its parent to note it
+// (a killed program's zombie): either way it writes nothing any more.
 bool processIsGone(qint64 pid)
 {
     if (pid == qint64(::getpid()))
         return false; // decided by the live set
-    return ::kill(pid_t(pid), 0) != 0 && errno == ESRCH;
+    if (::kill(pid_t(pid), 0) != 0)
+        return errno == ESRCH;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // "pid (name) S ...": the state follows the name, which may hold ") ".
+    const QByteArray line = stat.read(4096);
+    const qsizetype end = line.lastIndexOf(") ");
+    return end >= 0 && end + 2 < line.size() && (line[end + 2] == 'Z' || line[end + 2] == 'X');
 }
 
 // Removes the unfinished files that runs to this target left when they were

@@ -16,6 +16,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -147,6 +148,9 @@ TEST(UnfinishedFile, LeftoversOfEndedRunsToTheTargetAreRemovedAndNothingElse)
     };
     const QString leftover = put(UnfinishedFileOf(target, ended), "killed run");
     const QString leftoverOfThisProcess = put(UnfinishedFileOf(target, ::getpid(), "fedcba9876543210"), "earlier");
+    // A killed run whose end its parent has not noted yet.
+    const pid_t unreaped = UnreapedProcessId();
+    const QString leftoverOfAZombie = put(UnfinishedFileOf(target, unreaped, "00000000000000bb"), "killed, unreaped");
     // What stays: another target's leftover, a running process's file, a
     // user's files whose names only look alike, a link.
     const QString otherTarget = put(UnfinishedFileOf(dir.file("other.mp4"), ended), "another target's");
@@ -169,6 +173,8 @@ TEST(UnfinishedFile, LeftoversOfEndedRunsToTheTargetAreRemovedAndNothingElse)
     TUnfinishedFile next = TUnfinishedFile::Begin(target, {});
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_FALSE(QFileInfo::exists(leftoverOfThisProcess));
+    EXPECT_FALSE(QFileInfo::exists(leftoverOfAZombie));
+    ::waitpid(unreaped, nullptr, 0);
     EXPECT_EQ(FileBytesOrMissing(otherTarget), "another target's");
     EXPECT_EQ(FileBytesOrMissing(running), "a run still going");
     for (const QString &path : alike)

@@ -45,6 +45,20 @@ inline pid_t EndedProcessId()
     return child;
 }
 
+// A process id whose process has ended but is not yet waited for (a
+// zombie, as a killed program is until its parent notes its end); wait
+// for it with ::waitpid.
+inline pid_t UnreapedProcessId()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    // Until it has ended; waitid with WNOWAIT leaves it unreaped.
+    siginfo_t info {};
+    ::waitid(P_PID, id_t(child), &info, WEXITED | WNOWAIT);
+    return child;
+}
+
 // The name of the unfinished file that a run of process `pid` made for
 // `target` (beside it).
 inline QString UnfinishedFileOf(const QString &target, qint64 pid, const char *token = "0123456789abcdef")
