@@ -17,6 +17,20 @@ QString systemReason(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
+// One read(2), again when a signal cuts it short; below 0 on failure, with
+// the system's reason.
+ssize_t readSome(int fd, char *into, size_t size, QString &reason)
+{
+    for (;;) {
+        const ssize_t n = ::read(fd, into, size);
+        if (n >= 0 || errno != EINTR) {
+            if (n < 0)
+                reason = systemReason(errno);
+            return n;
+        }
+    }
+}
+
 // Reads the open regular file to its end. `expected` is its size when it was
 // opened; one that grows meanwhile is read on, within `maxBytes`.
 FileReadStatus readOpenFile(int fd, qint64 expected, qint64 maxBytes, QByteArray &bytes, QString &reason)
@@ -25,13 +39,9 @@ FileReadStatus readOpenFile(int fd, qint64 expected, qint64 maxBytes, QByteArray
     qint64 got = 0;
     for (;;) {
         if (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, size_t(data.size() - got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0) {
-                reason = systemReason(errno);
+            const ssize_t n = readSome(fd, data.data() + got, size_t(data.size() - got), reason);
+            if (n < 0)
                 return FileReadStatus::Failed;
-            }
             if (n == 0)
                 break; // shorter than it was: what is there now
             got += n;
@@ -39,13 +49,9 @@ FileReadStatus readOpenFile(int fd, qint64 expected, qint64 maxBytes, QByteArray
         }
         // At the size it had: a small read tells whether it ends here.
         char more[16384];
-        const ssize_t n = ::read(fd, more, sizeof more);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            reason = systemReason(errno);
+        const ssize_t n = readSome(fd, more, sizeof more, reason);
+        if (n < 0)
             return FileReadStatus::Failed;
-        }
         if (n == 0)
             break;
         if (got + n > maxBytes)
